@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+
+#include "engine/flutter_windows.h"
+#include "host/command_line.h"
+#include "host/engine_project.h"
+#include "host/flutter_window.h"
+
+// Gives a process started under a debugger without a console one of its own,
+// with standard output and error written to it.
+void AttachDebugConsole() {
+  if (!AllocConsole()) {
+    return;
+  }
+  FILE* unused;
+  if (freopen_s(&unused, "CONOUT$", "w", stdout)) {
+    _dup2(_fileno(stdout), 1);
+  }
+  if (freopen_s(&unused, "CONOUT$", "w", stderr)) {
+    _dup2(_fileno(stdout), 2);
+  }
+  std::ios::sync_with_stdio(true);
+  FlutterDesktopResyncOutputStreams();
+}
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
+    AttachDebugConsole();
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  EngineProject project = MakeProject(L"data");
+  project.entry_point_arguments = CommandLineUtf8Arguments();
+
+  FlutterWindow window(project);
+  if (!window.OpenWindow(L"Nyvel", Win32Window::Point{10, 10},
+                         Win32Window::Size{1200, 800})) {
+    return EXIT_FAILURE;
+  }
+  window.SetQuitAfterClose(true);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  CoUninitialize();
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,75 @@
+#include "host/plugin_registrant.h"
+
+#include <string_view>
+
+#include "plugins/firebase_plugins.h"
+#include "plugins/plugin_libraries.h"
+
+namespace {
+
+struct PluginRow {
+  std::string_view registrar_name;
+  void (*register_with_registrar)(FlutterDesktopPluginRegistrarRef);
+};
+
+// In ascending byte order of the registrar names.
+constexpr PluginRow kPlugins[] = {
+    {"AppLinksPluginCApi", AppLinksPluginCApiRegisterWithRegistrar},
+    {"BonsoirWindowsPluginCApi", BonsoirWindowsPluginCApiRegisterWithRegistrar},
+    {"CloudFirestorePluginCApi", CloudFirestorePluginCApiRegisterWithRegistrar},
+    {"ConnectivityPlusWindowsPlugin",
+     ConnectivityPlusWindowsPluginRegisterWithRegistrar},
+    {"DesktopWebviewWindowPlugin",
+     DesktopWebviewWindowPluginRegisterWithRegistrar},
+    {"FileSelectorWindows", FileSelectorWindowsRegisterWithRegistrar},
+    {"FirebaseAuthPluginCApi", FirebaseAuthPluginCApiRegisterWithRegistrar},
+    {"FirebaseCorePluginCApi", FirebaseCorePluginCApiRegisterWithRegistrar},
+    {"FirebaseStoragePluginCApi",
+     FirebaseStoragePluginCApiRegisterWithRegistrar},
+    {"FlutterInappwebviewWindowsPluginCApi",
+     FlutterInappwebviewWindowsPluginCApiRegisterWithRegistrar},
+    {"FlutterSecureStorageWindowsPlugin",
+     FlutterSecureStorageWindowsPluginRegisterWithRegistrar},
+    {"FlutterTimezonePluginCApi",
+     FlutterTimezonePluginCApiRegisterWithRegistrar},
+    {"IrondashEngineContextPluginCApi",
+     IrondashEngineContextPluginCApiRegisterWithRegistrar},
+    {"LocalNotifierPlugin", LocalNotifierPluginRegisterWithRegistrar},
+    {"MediaKitLibsWindowsAudioPluginCApi",
+     MediaKitLibsWindowsAudioPluginCApiRegisterWithRegistrar},
+    {"PermissionHandlerWindowsPlugin",
+     PermissionHandlerWindowsPluginRegisterWithRegistrar},
+    {"ScreenRetrieverWindowsPluginCApi",
+     ScreenRetrieverWindowsPluginCApiRegisterWithRegistrar},
+    {"SharePlusWindowsPluginCApi",
+     SharePlusWindowsPluginCApiRegisterWithRegistrar},
+    {"SpeechToTextWindows", SpeechToTextWindowsRegisterWithRegistrar},
+    {"Sqlite3FlutterLibsPlugin",
+     Sqlite3FlutterLibsPluginRegisterWithRegistrar},
+    {"SuperNativeExtensionsPluginCApi",
+     SuperNativeExtensionsPluginCApiRegisterWithRegistrar},
+    {"SystemThemePlugin", SystemThemePluginRegisterWithRegistrar},
+    {"TrayManagerPlugin", TrayManagerPluginRegisterWithRegistrar},
+    {"UrlLauncherWindows", UrlLauncherWindowsRegisterWithRegistrar},
+    {"WindowManagerPlugin", WindowManagerPluginRegisterWithRegistrar},
+};
+
+constexpr bool InByteOrder() {
+  for (size_t i = 1; i < std::size(kPlugins); ++i) {
+    if (!(kPlugins[i - 1].registrar_name < kPlugins[i].registrar_name)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(std::size(kPlugins) == 25, "one row per plugin");
+static_assert(InByteOrder(), "rows in ascending byte order, each name once");
+
+}  // namespace
+
+void RegisterAllPlugins(flutter::PluginRegistry* registry) {
+  for (const PluginRow& plugin : kPlugins) {
+    plugin.register_with_registrar(registry->LookUpPluginRegistrar(
+        std::string(plugin.registrar_name)));
+  }
+}

@@ -1,0 +1,76 @@
+# Sourced by the scripts: a private Wine prefix and X display per build folder.
+#
+#   wine_env_up BUILD_DIR [use-display]   prepare and export WINEPREFIX, DISPLAY, ...
+#   wine_env_down BUILD_DIR               stop the build folder's wineserver and Xvfb
+#
+# Everything lives in BUILD_DIR/wine, so two build folders never share a
+# wineserver: windows of one never answer the FindWindowW of the other.
+
+if [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; else WINE=wine; fi
+export WINELOADER=$WINE
+
+_wine_state() { mkdir -p "$1/wine" && (cd "$1/wine" && pwd); }
+
+_xvfb_alive() {
+  [ -s "$1/xvfb.pid" ] && kill -0 "$(cat "$1/xvfb.pid")" 2>/dev/null && [ -s "$1/display" ]
+}
+
+# Start Xvfb with a screen large enough for the 192-DPI window (2400 x 1600).
+_xvfb_start() {
+  local state=$1
+  rm -f "$state/display" "$state/xvfb.pid"
+  # -displayfd picks a free display and writes its number once the server is ready.
+  setsid Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp \
+    3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 9>&- &
+  echo $! >"$state/xvfb.pid"
+  local i
+  for i in $(seq 1 200); do
+    [ -s "$state/display" ] && return 0
+    sleep 0.05
+  done
+  echo "Xvfb did not start; see $state/xvfb.log" >&2
+  return 1
+}
+
+wine_env_up() {
+  local state
+  state=$(_wine_state "$1")
+  local use_display=${2:-}
+  export WINEPREFIX=$state/prefix WINEARCH=win64 WINEDEBUG=-all
+  # No Mono or Gecko installer dialogs while the prefix is made.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  {
+    flock 9
+    if [ "$use_display" = use-display ] && [ -n "${DISPLAY:-}" ]; then
+      :
+    else
+      _xvfb_alive "$state" || _xvfb_start "$state" || return 1
+      export DISPLAY=":$(head -n1 "$state/display" | tr -d '[:space:]')"
+    fi
+    if [ ! -f "$WINEPREFIX/.nyvel-ready" ]; then
+      echo "Creating the Wine prefix in $WINEPREFIX ..." >&2
+      "$WINE" wineboot -i </dev/null >"$state/wineboot.log" 2>&1 9>&-
+      # Without a window manager Wine drops a maximised state at the next
+      # configure event unless its windows are unmanaged.
+      "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        </dev/null >>"$state/wineboot.log" 2>&1 9>&-
+      wineserver -w
+      touch "$WINEPREFIX/.nyvel-ready"
+    fi
+    # One persistent wineserver for the whole run keeps each program start cheap.
+    wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+  } 9>"$state/lock"
+  if [ "$use_display" != use-display ] || [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=":$(head -n1 "$state/display" | tr -d '[:space:]')"
+  fi
+}
+
+wine_env_down() {
+  local state
+  state=$(_wine_state "$1")
+  WINEPREFIX=$state/prefix wineserver -k >/dev/null 2>&1 || true
+  if [ -s "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid" "$state/display"
+  fi
+}
