@@ -37,6 +37,10 @@ STAND_IN_API void StandInSetFailure(int failure);
 // The DPI that every monitor reports from now on; 0 asks the system.
 STAND_IN_API void StandInSetDpi(UINT dpi);
 
+// Whether the top-level window hook records each message it is offered (on
+// at load); benchmarks switch it off to keep the journal out of their timing.
+STAND_IN_API void StandInRecordTopLevelMessages(BOOL record);
+
 // The top-level window hook consumes |message| with |result| from now on.
 STAND_IN_API void StandInConsumeMessage(UINT message, LRESULT result);
 // The hook consumes nothing from now on.

@@ -52,6 +52,7 @@ struct State {
   int failure = kStandInFailNothing;
   UINT dpi = 0;
   std::map<UINT, LRESULT> consumed;
+  bool record_top_level_messages = true;
   std::string inert_plugin;
   unsigned char last_record[56] = {};
   int live_controllers = 0;
@@ -297,6 +298,10 @@ void StandInConsumeMessage(UINT message, LRESULT result) {
 
 void StandInConsumeNothing() { state().consumed.clear(); }
 
+void StandInRecordTopLevelMessages(BOOL record) {
+  state().record_top_level_messages = record != FALSE;
+}
+
 void StandInSetInertPlugin(const char* function) {
   state().inert_plugin = function ? function : "";
 }
@@ -495,6 +500,7 @@ bool FlutterDesktopViewControllerHandleTopLevelWindowProc(
   auto consumed = s.consumed.find(message);
   const bool consumes = consumed != s.consumed.end();
   if (consumes) *result = consumed->second;
+  if (!s.record_top_level_messages) return consumes;
   Record("TopLevelWindowProc",
          Fields()
              .Add("controller", controller)
