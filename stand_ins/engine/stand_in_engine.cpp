@@ -110,6 +110,11 @@ class Fields {
     text_ += Escape(value);
     return *this;
   }
+  // NOTE: without this, a C string would take the pointer overload below
+  // and be recorded as its address.
+  Fields& Add(const char* key, const char* text) {
+    return Add(key, std::string(text));
+  }
   Fields& Add(const char* key, const void* pointer) {
     return Add(key, Hex(pointer));
   }
@@ -461,7 +466,8 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
   }
   if (failure) {
     Record("ViewControllerCreate",
-           fields.Add("result", nullptr).Add("failure", failure));
+           fields.Add("result", static_cast<const void*>(nullptr))
+               .Add("failure", failure));
     return nullptr;
   }
   auto* controller = new FlutterDesktopViewControllerState();
