@@ -214,6 +214,52 @@ bool HostProcess::WaitForJournal(
   }
 }
 
+HWND HostProcess::WaitForHostedWindow(DWORD timeout_ms) const {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  HWND window = WaitForWindow(timeout_ms);
+  if (!window) return nullptr;
+  auto left = [&] {
+    const ULONGLONG now = GetTickCount64();
+    return static_cast<DWORD>(now < end ? end - now : 0);
+  };
+  if (!WaitForJournal(
+          [](const std::vector<JournalEntry>& journal) {
+            return !EntriesOf(journal, "ViewFocus").empty();
+          },
+          left())) {
+    return nullptr;
+  }
+  // A sent message is answered only once the main thread takes messages
+  // again, which after the focus step means the opening has finished.
+  DWORD_PTR unused;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, left(),
+                           &unused)) {
+    return nullptr;
+  }
+  return window;
+}
+
+void* HostProcess::CopyIntoProcess(const void* bytes, size_t size) const {
+  void* remote = VirtualAllocEx(process_, nullptr, size,
+                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) return nullptr;
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(process_, remote, bytes, size, &written) ||
+      written != size) {
+    return nullptr;
+  }
+  return remote;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  while (true) {
+    if (condition()) return true;
+    if (GetTickCount64() >= end) return false;
+    Sleep(20);
+  }
+}
+
 std::vector<HWND> HostWindows(DWORD process_id) {
   struct Search {
     DWORD process_id;

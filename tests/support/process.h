@@ -85,12 +85,28 @@ class HostProcess {
       const std::function<bool(const std::vector<JournalEntry>&)>& done,
       DWORD timeout_ms = 10000) const;
 
+  // The window once the engine's view has been given the focus in it and the
+  // main thread has answered a sent message; null when that does not happen
+  // within |timeout_ms|.
+  HWND WaitForHostedWindow(DWORD timeout_ms = 10000) const;
+
+  // Copies |size| bytes into fresh memory of the process and returns their
+  // address there (null on failure), for messages whose lParam points to
+  // data that Wine does not carry across processes. The memory goes with the
+  // process.
+  void* CopyIntoProcess(const void* bytes, size_t size) const;
+
  private:
   std::wstring journal_;
   std::wstring error_file_;
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
 };
+
+// Polls |condition| until it holds or |timeout_ms| passes; returns whether it
+// held.
+bool WaitUntil(const std::function<bool()>& condition,
+               DWORD timeout_ms = 10000);
 
 // Every top-level window of the host's class with the title "Nyvel" that
 // belongs to process |process_id| (any process when 0).
