@@ -1,0 +1,225 @@
+// How the executable ends: closed, told to quit, failing to host the engine's
+// view, or handing a second start over to the running instance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/process/host_journal.h"
+#include "tests/support/process.h"
+
+namespace {
+
+constexpr char kFailedToCreate[] = "Failed to create view controller.";
+
+// The controller's destruction and the hook's lines, the hook's reduced to
+// the messages in |messages|; every other hook line still counts towards
+// "after the destruction".
+std::vector<std::string> EndingOf(const std::vector<JournalEntry>& journal,
+                                  const std::vector<UINT>& messages) {
+  std::vector<std::string> ending;
+  bool destroyed = false;
+  for (const JournalEntry& entry : journal) {
+    if (entry.call == "ViewControllerDestroy") {
+      ending.push_back(entry.call);
+      destroyed = true;
+    } else if (entry.call == "TopLevelWindowProc") {
+      const UINT message = static_cast<UINT>(entry.Number("message"));
+      if (destroyed || std::find(messages.begin(), messages.end(), message) !=
+                           messages.end()) {
+        ending.push_back(HookLine(entry));
+      }
+    }
+  }
+  return ending;
+}
+
+TEST(Process, ClosingTheWindowEndsWithExitCodeZero) {
+  StagedBundle bundle;
+  HostProcess host(bundle);
+  ASSERT_TRUE(host.started());
+  HWND window = host.WaitForHostedWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(host.WaitForExit(), 0u);
+
+  const std::vector<JournalEntry> journal = host.Journal();
+  // The hook sees the close and the destruction; then the controller goes,
+  // once, and nothing reaches the hook any more.
+  const std::vector<std::string> expected = {
+      "TopLevelWindowProc 0x10 consumed=0", "TopLevelWindowProc 0x2 consumed=0",
+      "ViewControllerDestroy"};
+  EXPECT_EQ(EndingOf(journal, {WM_CLOSE, WM_DESTROY}), expected);
+  const std::vector<JournalEntry> created =
+      EntriesOf(journal, "ViewControllerCreate");
+  const std::vector<JournalEntry> destroyed =
+      EntriesOf(journal, "ViewControllerDestroy");
+  ASSERT_EQ(created.size(), 1u);
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(destroyed[0].Handle("controller"), created[0].Handle("result"));
+  // The engine ends with its controller; nobody destroys it on its own.
+  EXPECT_TRUE(EntriesOf(journal, "EngineDestroy").empty());
+}
+
+TEST(Process, QuitMessageFromOutsideEndsWithExitCodeZero) {
+  StagedBundle bundle;
+  HostProcess host(bundle);
+  ASSERT_TRUE(host.started());
+  HWND window = host.WaitForHostedWindow();
+  ASSERT_NE(window, nullptr);
+  const DWORD main_thread = GetWindowThreadProcessId(window, nullptr);
+  ASSERT_TRUE(PostThreadMessageW(main_thread, WM_QUIT, 5, 0));
+  // The quit message's own code is not the exit code.
+  EXPECT_EQ(host.WaitForExit(), 0u);
+
+  const std::vector<JournalEntry> journal = host.Journal();
+  // The window object deletes the controller after the loop; the window's
+  // destruction that follows reaches the hook no more.
+  EXPECT_EQ(EndingOf(journal, {WM_CLOSE, WM_DESTROY}),
+            std::vector<std::string>{"ViewControllerDestroy"});
+  const std::vector<JournalEntry> created =
+      EntriesOf(journal, "ViewControllerCreate");
+  ASSERT_EQ(created.size(), 1u);
+  const std::vector<JournalEntry> destroyed =
+      EntriesOf(journal, "ViewControllerDestroy");
+  ASSERT_EQ(destroyed.size(), 1u);
+  EXPECT_EQ(destroyed[0].Handle("controller"), created[0].Handle("result"));
+}
+
+struct FailureCase {
+  const char* name;
+  // NYVEL_STAND_IN_FAIL, or empty.
+  std::wstring fail;
+  bool data_folder;
+  // Every call the failing host makes of the engine and the plugins.
+  std::vector<std::string> calls;
+  // The failure ViewControllerCreate records; empty when it is not called.
+  std::string controller_failure;
+};
+
+void PrintTo(const FailureCase& test_case, std::ostream* out) {
+  *out << test_case.name;
+}
+
+class StartFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartFailureTest, EndsWithExitCodeOneAndRegistersNothing) {
+  const FailureCase& test_case = GetParam();
+  StagedBundle::Options options;
+  options.data_folder = test_case.data_folder;
+  StagedBundle bundle(options);
+  std::vector<std::pair<std::wstring, std::wstring>> environment;
+  if (!test_case.fail.empty()) {
+    environment.emplace_back(L"NYVEL_STAND_IN_FAIL", test_case.fail);
+  }
+  HostProcess host(bundle, L"", environment);
+  ASSERT_TRUE(host.started());
+  EXPECT_EQ(host.WaitForExit(), 1u);
+
+  const std::string error = host.StandardError();
+  EXPECT_NE(error.find(kFailedToCreate), std::string::npos) << error;
+  EXPECT_EQ(error.find("Cannot get plugin registrar"), std::string::npos)
+      << error;
+  const std::vector<JournalEntry> journal = host.Journal();
+  // No lookup, no registration, no hook and no destruction of a controller
+  // that was never made.
+  EXPECT_EQ(CallsOf(journal), test_case.calls);
+  const std::vector<JournalEntry> created =
+      EntriesOf(journal, "ViewControllerCreate");
+  if (!test_case.controller_failure.empty()) {
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].Get("failure"), test_case.controller_failure);
+    EXPECT_EQ(created[0].Handle("result"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, StartFailureTest,
+    testing::Values(
+        FailureCase{"EngineFails",
+                    L"engine",
+                    true,
+                    {"GetDpiForMonitor", "EngineCreate"},
+                    ""},
+        FailureCase{"ControllerFails",
+                    L"controller",
+                    true,
+                    {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
+                     "ViewControllerCreate"},
+                    "switched"},
+        FailureCase{"DataFolderMissing",
+                    L"",
+                    false,
+                    {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
+                     "ViewControllerCreate"},
+                    "bundle"}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+struct SecondStartCase {
+  const char* name;
+  // How the test leaves the running window first; 0 leaves it hidden.
+  int show_first;
+  // Whether SendAppLink finds the running window visible.
+  bool visible_at_hand_over;
+  // The running window's state after the hand-over.
+  bool iconic;
+  bool zoomed;
+};
+
+void PrintTo(const SecondStartCase& test_case, std::ostream* out) {
+  *out << test_case.name;
+}
+
+class SecondStartTest : public testing::TestWithParam<SecondStartCase> {};
+
+TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
+  const SecondStartCase& test_case = GetParam();
+  StagedBundle bundle;
+  HostProcess first(bundle);
+  ASSERT_TRUE(first.started());
+  HWND window = first.WaitForHostedWindow();
+  ASSERT_NE(window, nullptr);
+  if (test_case.show_first) {
+    ShowWindow(window, test_case.show_first);
+    ASSERT_EQ(IsIconic(window) != FALSE, test_case.show_first == SW_MINIMIZE);
+    ASSERT_EQ(IsZoomed(window) != FALSE, test_case.show_first == SW_MAXIMIZE);
+  }
+
+  HostProcess second(bundle);
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.WaitForExit(), 1u);
+
+  // The second process only hands over: no engine, no plugin, no window.
+  const std::vector<JournalEntry> handed = second.Journal();
+  EXPECT_EQ(CallsOf(handed), std::vector<std::string>{"SendAppLink"});
+  ASSERT_FALSE(handed.empty());
+  EXPECT_EQ(handed[0].Handle("window"), Handle(window));
+  EXPECT_EQ(handed[0].Number("visible"), test_case.visible_at_hand_over ? 1 : 0);
+
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(IsIconic(window) != FALSE, test_case.iconic);
+  EXPECT_EQ(IsZoomed(window) != FALSE, test_case.zoomed);
+
+  // The first runs on with its one window and its one view.
+  EXPECT_FALSE(first.WaitForExit(0));
+  EXPECT_EQ(HostWindows(first.id()), std::vector<HWND>{window});
+  const std::vector<JournalEntry> running = first.Journal();
+  EXPECT_EQ(EntriesOf(running, "ViewControllerCreate").size(), 1u);
+  EXPECT_TRUE(EntriesOf(running, "ViewControllerDestroy").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, SecondStartTest,
+    testing::Values(
+        // Shown normal, which shows the hidden window.
+        SecondStartCase{"Hidden", 0, false, false, false},
+        SecondStartCase{"Minimised", SW_MINIMIZE, true, false, false},
+        SecondStartCase{"Maximised", SW_MAXIMIZE, true, false, true}),
+    [](const testing::TestParamInfo<SecondStartCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace

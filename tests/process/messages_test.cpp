@@ -1,0 +1,148 @@
+// Messages for the running host's window, sent from outside: the view
+// follows size and DPI changes, a font change reaches the engine, and what
+// the engine's hook consumes goes no further.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/process/host_journal.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// Answered only after the main thread has handled everything sent before.
+void Synchronize(HWND window) {
+  DWORD_PTR unused;
+  ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000,
+                                  &unused));
+}
+
+void ExpectWindowRect(HWND window, const RECT& expected) {
+  RECT frame = {};
+  GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.left, expected.left);
+  EXPECT_EQ(frame.top, expected.top);
+  EXPECT_EQ(frame.right, expected.right);
+  EXPECT_EQ(frame.bottom, expected.bottom);
+}
+
+class ProcessMessages : public testing::Test {
+ protected:
+  // Starts the host with |environment| and waits until it hosts its view.
+  void Start(const std::vector<std::pair<std::wstring, std::wstring>>&
+                 environment = {}) {
+    host_ = std::make_unique<HostProcess>(bundle_, L"", environment);
+    ASSERT_TRUE(host_->started());
+    window_ = host_->WaitForHostedWindow();
+    ASSERT_NE(window_, nullptr);
+    initial_ = FillingClientArea(window_);
+    mark_ = host_->Journal().size();
+  }
+
+  // The journal since the host finished starting.
+  std::vector<JournalEntry> Recent() const {
+    Synchronize(window_);
+    return Since(host_->Journal(), mark_);
+  }
+
+  StagedBundle bundle_;
+  std::unique_ptr<HostProcess> host_;
+  HWND window_ = nullptr;
+  Placement initial_ = {};
+  size_t mark_ = 0;
+};
+
+TEST_F(ProcessMessages, ViewFollowsResize) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(SetWindowPos(window_, nullptr, 60, 40, 1000, 640,
+                           SWP_NOZORDER | SWP_NOACTIVATE));
+
+  ExpectWindowRect(window_, {60, 40, 1060, 680});
+  const Placement filling = FillingClientArea(window_);
+  ASSERT_FALSE(filling == initial_);
+  std::optional<JournalEntry> placed = LastViewPlaced(Recent());
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(PlacementOf(*placed), filling);
+}
+
+TEST_F(ProcessMessages, FontChangeReloadsFontsAfterTheHookDeclines) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(SendMessageW(window_, WM_FONTCHANGE, 0, 0), 0);
+
+  std::vector<std::string> actual;
+  for (const JournalEntry& entry : Recent()) {
+    if (entry.call == "TopLevelWindowProc" &&
+        entry.Number("message") == WM_FONTCHANGE) {
+      actual.push_back(HookLine(entry));
+    } else if (entry.call == "EngineReloadSystemFonts") {
+      actual.push_back(entry.call);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "TopLevelWindowProc 0x1d consumed=0", "EngineReloadSystemFonts"};
+  EXPECT_EQ(actual, expected);
+}
+
+TEST_F(ProcessMessages, DpiChangeTakesTheSuggestedRectangle) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const RECT suggested = {37, 21, 37 + 1013, 21 + 707};
+  // NOTE: Wine does not carry WM_DPICHANGED's lParam across processes; the
+  // rectangle has to be in the host's own memory already.
+  void* remote = host_->CopyIntoProcess(&suggested, sizeof(suggested));
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                         reinterpret_cast<LPARAM>(remote)),
+            0);
+
+  ExpectWindowRect(window_, suggested);
+  const Placement filling = FillingClientArea(window_);
+  ASSERT_FALSE(filling == initial_);
+  std::optional<JournalEntry> placed = LastViewPlaced(Recent());
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(PlacementOf(*placed), filling);
+}
+
+// The hook consumes WM_SIZE with 7 and WM_FONTCHANGE with 11.
+std::vector<std::pair<std::wstring, std::wstring>> Consuming() {
+  return {{L"NYVEL_STAND_IN_CONSUME", L"0x0005=7,0x001D=11"}};
+}
+
+TEST_F(ProcessMessages, ConsumedSizeLeavesTheViewWhereItWas) {
+  ASSERT_NO_FATAL_FAILURE(Start(Consuming()));
+  EXPECT_EQ(SendMessageW(window_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 400)),
+            7);
+  ASSERT_TRUE(SetWindowPos(window_, nullptr, 60, 40, 1000, 640,
+                           SWP_NOZORDER | SWP_NOACTIVATE));
+  ExpectWindowRect(window_, {60, 40, 1060, 680});
+
+  const std::vector<JournalEntry> recent = Recent();
+  std::vector<std::string> sizes;
+  for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
+    if (entry.Number("message") == WM_SIZE) sizes.push_back(HookLine(entry));
+  }
+  // The one sent here and the one the resize brings.
+  EXPECT_EQ(sizes, std::vector<std::string>(2, "TopLevelWindowProc 0x5 "
+                                               "consumed=1"));
+  EXPECT_TRUE(EntriesOf(recent, "ViewPlaced").empty());
+}
+
+TEST_F(ProcessMessages, ConsumedFontChangeReloadsNoFonts) {
+  ASSERT_NO_FATAL_FAILURE(Start(Consuming()));
+  EXPECT_EQ(SendMessageW(window_, WM_FONTCHANGE, 0, 0), 11);
+
+  const std::vector<JournalEntry> recent = Recent();
+  std::vector<std::string> fonts;
+  for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
+    if (entry.Number("message") == WM_FONTCHANGE) {
+      fonts.push_back(HookLine(entry));
+    }
+  }
+  EXPECT_EQ(fonts, std::vector<std::string>{"TopLevelWindowProc 0x1d "
+                                            "consumed=1"});
+  EXPECT_TRUE(EntriesOf(recent, "EngineReloadSystemFonts").empty());
+}
+
+}  // namespace
