@@ -2,7 +2,6 @@
 // view, or handing a second start over to the running instance.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,23 +12,20 @@ namespace {
 
 constexpr char kFailedToCreate[] = "Failed to create view controller.";
 
-// The controller's destruction and the hook's lines, the hook's reduced to
-// the messages in |messages|; every other hook line still counts towards
-// "after the destruction".
-std::vector<std::string> EndingOf(const std::vector<JournalEntry>& journal,
-                                  const std::vector<UINT>& messages) {
+// How the window's life ends in the journal: the hook's WM_CLOSE, then
+// everything the hook and the controller's destruction record from the
+// hook's WM_DESTROY or the destruction on, whichever comes first.
+std::vector<std::string> EndingOf(const std::vector<JournalEntry>& journal) {
   std::vector<std::string> ending;
-  bool destroyed = false;
+  bool ending_began = false;
   for (const JournalEntry& entry : journal) {
     if (entry.call == "ViewControllerDestroy") {
+      ending_began = true;
       ending.push_back(entry.call);
-      destroyed = true;
     } else if (entry.call == "TopLevelWindowProc") {
-      const UINT message = static_cast<UINT>(entry.Number("message"));
-      if (destroyed || std::find(messages.begin(), messages.end(), message) !=
-                           messages.end()) {
-        ending.push_back(HookLine(entry));
-      }
+      const long long message = entry.Number("message");
+      ending_began = ending_began || message == WM_DESTROY;
+      if (ending_began || message == WM_CLOSE) ending.push_back(HookLine(entry));
     }
   }
   return ending;
@@ -45,12 +41,12 @@ TEST(Process, ClosingTheWindowEndsWithExitCodeZero) {
   EXPECT_EQ(host.WaitForExit(), 0u);
 
   const std::vector<JournalEntry> journal = host.Journal();
-  // The hook sees the close and the destruction; then the controller goes,
-  // once, and nothing reaches the hook any more.
+  // The hook sees the close and the destruction; right then the controller
+  // goes, once, and nothing reaches the hook any more.
   const std::vector<std::string> expected = {
       "TopLevelWindowProc 0x10 consumed=0", "TopLevelWindowProc 0x2 consumed=0",
       "ViewControllerDestroy"};
-  EXPECT_EQ(EndingOf(journal, {WM_CLOSE, WM_DESTROY}), expected);
+  EXPECT_EQ(EndingOf(journal), expected);
   const std::vector<JournalEntry> created =
       EntriesOf(journal, "ViewControllerCreate");
   const std::vector<JournalEntry> destroyed =
@@ -76,7 +72,7 @@ TEST(Process, QuitMessageFromOutsideEndsWithExitCodeZero) {
   const std::vector<JournalEntry> journal = host.Journal();
   // The window object deletes the controller after the loop; the window's
   // destruction that follows reaches the hook no more.
-  EXPECT_EQ(EndingOf(journal, {WM_CLOSE, WM_DESTROY}),
+  EXPECT_EQ(EndingOf(journal),
             std::vector<std::string>{"ViewControllerDestroy"});
   const std::vector<JournalEntry> created =
       EntriesOf(journal, "ViewControllerCreate");
