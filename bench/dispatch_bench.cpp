@@ -244,12 +244,12 @@ int main(int argc, char** argv) {
   };
   std::vector<Result> results;
   for (const Kind& kind : kKinds) {
-    // About 20 ms of the baseline per sample, and never fewer than 2000
-    // messages.
+    // About 5 ms of the baseline per sample, short enough that a busy
+    // machine seldom preempts one, and never fewer than 2000 messages.
     long long unused;
     bare.Run(kind, 500, &unused);
     const double per_message = bare.Run(kind, 2000, &unused) / 2000.0;
-    int count = static_cast<int>(0.020 / per_message);
+    int count = static_cast<int>(0.005 / per_message);
     if (count < 2000) count = 2000;
 
     Result result;

@@ -30,20 +30,13 @@ struct Sample {
   double from_engine = 0.0;
 };
 
-std::string ReadFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(
-      path.c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string text;
+// Appends what was added to |file| since the last call to |text|.
+void ReadMore(HANDLE file, std::string* text) {
   char buffer[65536];
   DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
-    text.append(buffer, read);
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
+    text->append(buffer, read);
   }
-  CloseHandle(file);
-  return text;
 }
 
 // The value of |key| in a journal line, or empty.
@@ -89,6 +82,17 @@ bool FindHostedView(const std::string& journal, DWORD pid, long long* tick,
 Sample Launch(const std::wstring& program, const std::wstring& journal) {
   Sample sample;
   DeleteFileW(journal.c_str());
+  // Opened once and read on from where the last read stopped: each open
+  // would be a round trip to the wineserver that the starting child needs.
+  HANDLE file = CreateFileW(
+      journal.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot create the journal: %lu\n", GetLastError());
+    return sample;
+  }
+  std::string text;
   SetEnvironmentVariableW(L"NYVEL_STAND_IN_JOURNAL", journal.c_str());
   std::wstring command_line = L"\"" + program + L"\"";
   STARTUPINFOW startup = {};
@@ -98,6 +102,7 @@ Sample Launch(const std::wstring& program, const std::wstring& journal) {
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
                       FALSE, 0, nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "CreateProcessW failed: %lu\n", GetLastError());
+    CloseHandle(file);
     return sample;
   }
   CloseHandle(process.hThread);
@@ -110,10 +115,10 @@ Sample Launch(const std::wstring& program, const std::wstring& journal) {
   bool found = false;
   while (!found) {
     // Polling latency does not enter the sample: the line carries its time.
-    found = FindHostedView(ReadFile(journal), process.dwProcessId, &placed,
-                           &window, &first);
+    ReadMore(file, &text);
+    found = FindHostedView(text, process.dwProcessId, &placed, &window, &first);
     if (found) break;
-    if (WaitForSingleObject(process.hProcess, 2) == WAIT_OBJECT_0 ||
+    if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0 ||
         bench::Now() > deadline) {
       break;
     }
@@ -141,6 +146,10 @@ Sample Launch(const std::wstring& program, const std::wstring& journal) {
     WaitForSingleObject(process.hProcess, 10000);
   }
   CloseHandle(process.hProcess);
+  CloseHandle(file);
+  // Lets the ended process's teardown (its windows on the display, its
+  // handles in the wineserver) finish before the next start is timed.
+  Sleep(50);
   return sample;
 }
 
