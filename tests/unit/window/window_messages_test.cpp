@@ -1,0 +1,375 @@
+// Win32Window's own message handling and its hosted child view, on real
+// windows: the child is a plain window recorded through its own procedure.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/win32_window.h"
+#include "tests/support/message_log.h"
+#include "tests/unit/window/test_window.h"
+
+namespace {
+
+::testing::AssertionResult SameRect(const RECT& expected, const RECT& actual) {
+  if (EqualRect(&expected, &actual)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "expected (" << expected.left << ", " << expected.top << ", "
+         << expected.right << ", " << expected.bottom << "), got ("
+         << actual.left << ", " << actual.top << ", " << actual.right << ", "
+         << actual.bottom << ")";
+}
+
+RECT ClientRect(HWND window) {
+  RECT client = {};
+  GetClientRect(window, &client);
+  return client;
+}
+
+// An opened, shown window and a child view that, like the engine's, starts
+// under the message-only window until it is attached.
+class Win32WindowChildViewTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<TestWindow>(&log_);
+    ASSERT_TRUE(window_->OpenWindow(title_, {10, 10}, {1200, 800}));
+    top_ = window_->GetHandle();
+    ShowWindow(top_, SW_SHOWNORMAL);
+    child_ = NewChild();
+    ASSERT_NE(child_, nullptr);
+  }
+
+  HWND NewChild() {
+    return CreateRecordedWindow(&log_, kChild, WS_CHILD | WS_VISIBLE,
+                                HWND_MESSAGE, {0, 0, 100, 100});
+  }
+
+  std::unique_ptr<TestWindow> window_;
+  HWND top_ = nullptr;
+  HWND child_ = nullptr;
+};
+
+TEST_F(Win32WindowChildViewTest, AttachingFillsTheClientAreaAndFocusesTheChild) {
+  window_->AttachChildView(child_);
+
+  EXPECT_EQ(GetParent(child_), top_);
+  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+  EXPECT_TRUE(SameRect(ClientRect(top_), window_->QueryClientRect()));
+  EXPECT_EQ(GetFocus(), child_);
+  // Styles stay as the child came.
+  EXPECT_EQ(GetWindowLongW(child_, GWL_STYLE) & (WS_CHILD | WS_VISIBLE),
+            static_cast<LONG>(WS_CHILD | WS_VISIBLE));
+}
+
+// Whatever changes the client area, the child follows through the WM_SIZE
+// that the change sends, to the client rectangle of that moment (empty when
+// minimised).
+TEST_F(Win32WindowChildViewTest, ChildFollowsEveryResize) {
+  struct Change {
+    const char* name;
+    void (*apply)(HWND top);
+    WPARAM kind;
+  };
+  const Change kChanges[] = {
+      {"move and resize",
+       [](HWND top) { MoveWindow(top, 30, 40, 800, 600, TRUE); },
+       SIZE_RESTORED},
+      {"minimise", [](HWND top) { ShowWindow(top, SW_MINIMIZE); },
+       SIZE_MINIMIZED},
+      {"maximise", [](HWND top) { ShowWindow(top, SW_MAXIMIZE); },
+       SIZE_MAXIMIZED},
+      {"restore", [](HWND top) { ShowWindow(top, SW_RESTORE); },
+       SIZE_RESTORED},
+  };
+  window_->AttachChildView(child_);
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    log_.Clear();
+    change.apply(top_);
+
+    const RECT client = ClientRect(top_);
+    EXPECT_TRUE(SameRect(client, RectInParent(child_)));
+    // The top-level window's WM_SIZE, then, nested in it, the child's.
+    log_.KeepOnly({WM_SIZE});
+    const std::vector<LoggedMessage> expected = {
+        {WM_SIZE, kWParam, change.kind},
+        {WM_SIZE, kChild | kWParam | kLParam, SIZE_RESTORED,
+         MAKELPARAM(client.right, client.bottom)},
+    };
+    EXPECT_TRUE(MatchesSequence(log_, expected));
+  }
+}
+
+// The whole exchange of one resize: the child is moved from inside the
+// top-level window's WM_SIZE, before that returns.
+const LoggedMessage kResize[] = {
+    {WM_WINDOWPOSCHANGING, 0},
+    {WM_GETMINMAXINFO, kOptional},
+    {WM_NCCALCSIZE, kWParam, TRUE},
+    {WM_GETTEXT, kOptional},  // Wine reads the title at every placement
+    {WM_WINDOWPOSCHANGED, 0},
+    {WM_MOVE, kOptional},
+    {WM_SIZE, kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(700, 500)},
+    {WM_WINDOWPOSCHANGING, kChild},
+    {WM_NCCALCSIZE, kChild | kWParam, TRUE},
+    {WM_WINDOWPOSCHANGED, kChild},
+    {WM_SIZE, kChild | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(700, 500)},
+};
+
+TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
+  window_->AttachChildView(child_);
+  // The outer size that gives a 700 x 500 client area.
+  RECT outer = {0, 0, 700, 500};
+  AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
+  log_.Clear();
+
+  SetWindowPos(top_, nullptr, 0, 0, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+
+  ASSERT_TRUE(SameRect({0, 0, 700, 500}, ClientRect(top_)));
+  EXPECT_TRUE(MatchesSequence(log_, kResize));
+}
+
+struct ActivationCase {
+  const char* name;
+  WPARAM state;
+};
+
+// WA_INACTIVE too: the child gets the focus on every WM_ACTIVATE, and the
+// top-level window's default handling never takes it back.
+TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
+  const ActivationCase kActivations[] = {
+      {"WA_ACTIVE", WA_ACTIVE},
+      {"WA_CLICKACTIVE", WA_CLICKACTIVE},
+      {"WA_INACTIVE", WA_INACTIVE},
+  };
+  window_->AttachChildView(child_);
+  for (const ActivationCase& activation : kActivations) {
+    SCOPED_TRACE(activation.name);
+    SetFocus(top_);
+    ASSERT_EQ(GetFocus(), top_);
+    log_.Clear();
+
+    EXPECT_EQ(SendMessageW(top_, WM_ACTIVATE, activation.state, 0), 0);
+
+    EXPECT_EQ(GetFocus(), child_);
+    const LoggedMessage expected[] = {
+        {WM_ACTIVATE, kWParam, activation.state},
+        {WM_KILLFOCUS, kWParam, reinterpret_cast<WPARAM>(child_)},
+        {WM_SETFOCUS, kChild | kWParam, reinterpret_cast<WPARAM>(top_)},
+    };
+    EXPECT_TRUE(MatchesSequence(log_, expected));
+  }
+}
+
+// Before any child: WM_SIZE and WM_ACTIVATE answer 0 and neither move a
+// window nor touch the focus (a null child would take it away).
+TEST_F(Win32WindowChildViewTest, WithoutAChildSizeAndActivateChangeNothing) {
+  const HWND bystander = CreateRecordedWindow(
+      &log_, kChild, WS_CHILD | WS_VISIBLE, top_, {5, 6, 55, 66});
+  SetFocus(top_);
+  log_.Clear();
+
+  EXPECT_EQ(SendMessageW(top_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200)),
+            0);
+  EXPECT_EQ(SendMessageW(top_, WM_ACTIVATE, WA_ACTIVE, 0), 0);
+  EXPECT_EQ(SendMessageW(top_, WM_ACTIVATE, WA_INACTIVE, 0), 0);
+
+  const LoggedMessage kOnlyTheSent[] = {
+      {WM_SIZE, kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(300, 200)},
+      {WM_ACTIVATE, kWParam, WA_ACTIVE},
+      {WM_ACTIVATE, kWParam, WA_INACTIVE},
+  };
+  EXPECT_TRUE(MatchesSequence(log_, kOnlyTheSent));
+  EXPECT_EQ(GetFocus(), top_);
+  EXPECT_TRUE(SameRect({5, 6, 55, 66}, RectInParent(bystander)));
+}
+
+// The window takes exactly the suggested rectangle, stays where it was in
+// the Z order and does not take the activation; the child follows through
+// the nested WM_SIZE.
+TEST_F(Win32WindowChildViewTest, DpiChangeTakesTheSuggestedRectangle) {
+  window_->AttachChildView(child_);
+  OtherWindow other;
+  ASSERT_TRUE(IsAbove(other.get(), top_));
+  ASSERT_EQ(GetActiveWindow(), other.get());
+
+  const RECT kSuggested[] = {{30, 40, 930, 740}, {-100, -50, 1400, 1150}};
+  for (const RECT& suggested : kSuggested) {
+    log_.Clear();
+    const WPARAM dpi = MAKEWPARAM(144, 144);
+
+    EXPECT_EQ(SendMessageW(top_, WM_DPICHANGED, dpi,
+                           reinterpret_cast<LPARAM>(&suggested)),
+              0);
+
+    RECT placed;
+    GetWindowRect(top_, &placed);
+    EXPECT_TRUE(SameRect(suggested, placed));
+    EXPECT_TRUE(IsAbove(other.get(), top_));
+    EXPECT_EQ(GetActiveWindow(), other.get());
+    const RECT client = ClientRect(top_);
+    EXPECT_TRUE(SameRect(client, RectInParent(child_)));
+    const LoggedMessage expected[] = {
+        {WM_DPICHANGED, kWParam, dpi},
+        {WM_WINDOWPOSCHANGING, 0},
+        {WM_GETMINMAXINFO, kOptional},
+        {WM_NCCALCSIZE, kWParam, TRUE},
+        {WM_GETTEXT, kOptional},
+        {WM_WINDOWPOSCHANGED, 0},
+        {WM_MOVE, 0},
+        {WM_SIZE, kWParam | kLParam, SIZE_RESTORED,
+         MAKELPARAM(client.right, client.bottom)},
+        {WM_WINDOWPOSCHANGING, kChild},
+        {WM_NCCALCSIZE, kChild | kWParam, TRUE},
+        {WM_WINDOWPOSCHANGED, kChild},
+        {WM_SIZE, kChild | kWParam | kLParam, SIZE_RESTORED,
+         MAKELPARAM(client.right, client.bottom)},
+    };
+    EXPECT_TRUE(MatchesSequence(log_, expected));
+  }
+}
+
+// The newer child is the one that fills and gets the focus; the earlier one
+// stays a child of the window, where and as large as it last was.
+TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {
+  window_->AttachChildView(child_);
+  const RECT first_place = RectInParent(child_);
+  const HWND second = NewChild();
+  window_->AttachChildView(second);
+  MoveWindow(top_, 30, 40, 700, 500, TRUE);
+  SetFocus(top_);
+  SendMessageW(top_, WM_ACTIVATE, WA_ACTIVE, 0);
+
+  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(second)));
+  EXPECT_EQ(GetFocus(), second);
+  EXPECT_EQ(GetParent(child_), top_);
+  EXPECT_TRUE(SameRect(first_place, RectInParent(child_)));
+  const RECT client = ClientRect(top_);
+  EXPECT_FALSE(EqualRect(&first_place, &client));
+}
+
+// --- Default handling --------------------------------------------------------
+
+using Win32WindowDefaultTest = WindowTest;
+
+struct UnhandledCase {
+  const char* name;
+  UINT message;
+  // Built from the window, for points on it.
+  LPARAM (*lparam)(HWND window);
+};
+
+POINT ClientCentre(HWND window) {
+  RECT client = ClientRect(window);
+  POINT centre = {client.right / 2, client.bottom / 2};
+  ClientToScreen(window, &centre);
+  return centre;
+}
+
+// Messages the host leaves alone come back with DefWindowProcW's answer; each
+// row's answer is non-zero, so a flat 0 fails.
+TEST_F(Win32WindowDefaultTest, OtherMessagesAnswerWhatDefWindowProcAnswers) {
+  const UnhandledCase kUnhandled[] = {
+      {"WM_GETTEXTLENGTH", WM_GETTEXTLENGTH, [](HWND) -> LPARAM { return 0; }},
+      {"WM_NCHITTEST client", WM_NCHITTEST,
+       [](HWND w) -> LPARAM {
+         const POINT p = ClientCentre(w);
+         return MAKELPARAM(p.x, p.y);
+       }},
+      {"WM_NCHITTEST caption", WM_NCHITTEST,
+       [](HWND w) -> LPARAM {
+         POINT p = {100, 0};
+         ClientToScreen(w, &p);
+         return MAKELPARAM(p.x, p.y - GetSystemMetrics(SM_CYCAPTION) / 2);
+       }},
+      {"WM_QUERYOPEN", WM_QUERYOPEN, [](HWND) -> LPARAM { return 0; }},
+      {"WM_QUERYENDSESSION", WM_QUERYENDSESSION,
+       [](HWND) -> LPARAM { return 0; }},
+  };
+  TestWindow window(&log_);
+  ASSERT_TRUE(window.OpenWindow(title_, {10, 10}, {1200, 800}));
+  const HWND top = window.GetHandle();
+  ShowWindow(top, SW_SHOWNORMAL);
+
+  std::vector<LRESULT> hit_tests;
+  for (const UnhandledCase& unhandled : kUnhandled) {
+    SCOPED_TRACE(unhandled.name);
+    const LPARAM lparam = unhandled.lparam(top);
+    const LRESULT expected = DefWindowProcW(top, unhandled.message, 0, lparam);
+    ASSERT_NE(expected, 0);
+    EXPECT_EQ(SendMessageW(top, unhandled.message, 0, lparam), expected);
+    if (unhandled.message == WM_NCHITTEST) hit_tests.push_back(expected);
+  }
+  EXPECT_EQ(hit_tests, (std::vector<LRESULT>{HTCLIENT, HTCAPTION}));
+
+  wchar_t text[128] = {};
+  EXPECT_EQ(SendMessageW(top, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text)),
+            static_cast<LRESULT>(title_.size()));
+  EXPECT_EQ(text, title_);
+}
+
+// The default handling is for the window the message came with, which need
+// not be the object's: WM_NCDESTROY, which arrives after WM_DESTROY let go
+// of the window, is the case that matters.
+TEST_F(Win32WindowDefaultTest, DefaultHandlingUsesTheMessagesOwnWindow) {
+  TestWindow window(&log_);
+  ASSERT_TRUE(window.OpenWindow(title_, {10, 10}, {1200, 800}));
+  const HWND other = CreateRecordedWindow(
+      nullptr, 0, WS_OVERLAPPEDWINDOW, nullptr, {0, 0, 300, 200});
+  SetWindowTextW(other, L"other");
+
+  wchar_t text[64] = {};
+  EXPECT_EQ(window.HandleMessage(other, WM_GETTEXT, 64,
+                                 reinterpret_cast<LPARAM>(text)),
+            5);
+  EXPECT_STREQ(text, L"other");
+
+  // Default WM_NCDESTROY frees the window text.
+  EXPECT_EQ(window.HandleMessage(other, WM_NCDESTROY, 0, 0), 0);
+  EXPECT_EQ(GetWindowTextLengthW(other), 0);
+  EXPECT_EQ(GetWindowTextLengthW(window.GetHandle()),
+            static_cast<int>(title_.size()));
+  DestroyWindow(other);
+}
+
+// --- Quit after close ----------------------------------------------------------
+
+struct QuitCase {
+  const char* name;
+  std::vector<bool> settings;  // SetQuitAfterClose calls, in order
+  bool posts_quit;
+};
+
+TEST_F(Win32WindowDefaultTest, DestroyingPostsQuitOnlyWhenLastAskedTo) {
+  const QuitCase kCases[] = {
+      {"never set", {}, false},
+      {"true", {true}, true},
+      {"true then false", {true, false}, false},
+      {"false then true", {false, true}, true},
+  };
+  for (const QuitCase& test : kCases) {
+    SCOPED_TRACE(test.name);
+    TestWindow window(&log_);
+    ASSERT_TRUE(window.OpenWindow(title_, {10, 10}, {1200, 800}));
+    for (bool setting : test.settings) window.SetQuitAfterClose(setting);
+
+    DestroyWindow(window.GetHandle());
+
+    MSG quit = {};
+    const bool posted =
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    EXPECT_EQ(posted, test.posts_quit);
+    if (posted) {
+      EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
+      EXPECT_EQ(quit.wParam, 0u);
+    }
+  }
+}
+
+}  // namespace
