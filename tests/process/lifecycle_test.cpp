@@ -25,7 +25,9 @@ std::vector<std::string> EndingOf(const std::vector<JournalEntry>& journal) {
     } else if (entry.call == "TopLevelWindowProc") {
       const long long message = entry.Number("message");
       ending_began = ending_began || message == WM_DESTROY;
-      if (ending_began || message == WM_CLOSE) ending.push_back(HookLine(entry));
+      if (ending_began || message == WM_CLOSE) {
+        ending.push_back(HookLine(entry));
+      }
     }
   }
   return ending;
@@ -160,8 +162,8 @@ struct SecondStartCase {
   int show_first;
   // Whether SendAppLink finds the running window visible.
   bool visible_at_hand_over;
-  // The running window's state after the hand-over.
-  bool iconic;
+  // Whether the running window is maximised after the hand-over; it is
+  // never left minimised.
   bool zoomed;
 };
 
@@ -193,10 +195,12 @@ TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
   EXPECT_EQ(CallsOf(handed), std::vector<std::string>{"SendAppLink"});
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed[0].Handle("window"), Handle(window));
-  EXPECT_EQ(handed[0].Number("visible"), test_case.visible_at_hand_over ? 1 : 0);
+  EXPECT_EQ(handed[0].Number("visible"),
+            test_case.visible_at_hand_over ? 1 : 0);
 
   EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_EQ(IsIconic(window) != FALSE, test_case.iconic);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_FALSE(IsIconic(window));
   EXPECT_EQ(IsZoomed(window) != FALSE, test_case.zoomed);
 
   // The first runs on with its one window and its one view.
@@ -211,9 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
     Process, SecondStartTest,
     testing::Values(
         // Shown normal, which shows the hidden window.
-        SecondStartCase{"Hidden", 0, false, false, false},
-        SecondStartCase{"Minimised", SW_MINIMIZE, true, false, false},
-        SecondStartCase{"Maximised", SW_MAXIMIZE, true, false, true}),
+        SecondStartCase{"Hidden", 0, false, false},
+        SecondStartCase{"Minimised", SW_MINIMIZE, true, false},
+        SecondStartCase{"Maximised", SW_MAXIMIZE, true, true}),
     [](const testing::TestParamInfo<SecondStartCase>& info) {
       return std::string(info.param.name);
     });

@@ -57,8 +57,9 @@ TEST_P(WindowGeometryTest, HiddenWindowAtScaledGeometryFilledByView) {
 INSTANTIATE_TEST_SUITE_P(
     Process, WindowGeometryTest,
     testing::Values(DpiCase{96, {10, 10, 1210, 810}},
-                    // 800 * 100 / 96 = 833.33 is truncated.
-                    DpiCase{100, {10, 10, 1260, 843}},
+                    // 1200 * 97 / 96 = 1212.5 and 800 * 97 / 96 = 808.33
+                    // are truncated, not rounded.
+                    DpiCase{97, {10, 10, 1222, 818}},
                     DpiCase{120, {12, 12, 1512, 1012}},
                     DpiCase{144, {15, 15, 1815, 1215}}),
     [](const testing::TestParamInfo<DpiCase>& info) {
