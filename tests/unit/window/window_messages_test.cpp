@@ -135,6 +135,18 @@ TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
   EXPECT_TRUE(MatchesSequence(log_, kResize));
 }
 
+// WM_SIZE's own size is not what the child gets: a hand-sent one with a
+// made-up size still puts the child on the client rectangle.
+TEST_F(Win32WindowChildViewTest, SizeTakesTheClientRectangleNotLParam) {
+  window_->AttachChildView(child_);
+  MoveWindow(child_, 0, 0, 10, 10, TRUE);
+
+  EXPECT_EQ(SendMessageW(top_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(123, 45)),
+            0);
+
+  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+}
+
 struct ActivationCase {
   const char* name;
   WPARAM state;
