@@ -65,22 +65,29 @@ std::vector<std::wstring> SystemSplit(const std::wstring& command_line) {
   return arguments;
 }
 
-// Blanks, quotes, backslashes, letters from every UTF-8 length, and lone or
-// misordered surrogates, drawn until the text is exactly |length| long.
-std::wstring MixedText(size_t length) {
-  static const wchar_t* const kPieces[] = {
-      L" ",  L" ",       L"\t",     L"\"",     L"\\",           L"\\\\\"",
-      L"a",  L"Z",       L"0",      L"\x00E9", L"\x20AC",       L"\xD83D\xDE00",
-      L"%",  L"\xD800",  L"\xDFFF", L"\xDC00\xD800",
-  };
+// A blank, then |pieces| drawn until the text is exactly |length| long.
+std::wstring Drawn(size_t length, const std::vector<std::wstring>& pieces) {
   Numbers numbers(4242);
   std::wstring text = L" ";
   while (text.size() < length) {
-    std::wstring piece = kPieces[numbers.Next(std::size(kPieces))];
+    std::wstring piece = pieces[numbers.Next(pieces.size())];
     if (text.size() + piece.size() > length) piece = L"a";
     text += piece;
   }
   return text;
+}
+
+// Blanks, quotes, backslashes, letters of every UTF-8 length, and lone or
+// misordered surrogates.
+std::wstring MixedText(size_t length) {
+  return Drawn(length, {L" ", L" ", L"\t", L"\"", L"\\", L"\\\\\"", L"a",
+                        L"Z", L"0", L"\x00E9", L"\x20AC", L"\xD83D\xDE00",
+                        L"%", L"\xD800", L"\xDFFF", L"\xDC00\xD800"});
+}
+
+// One argument as long as the limit allows, in letters of every UTF-8 length.
+std::wstring LongestArgument(size_t length) {
+  return Drawn(length, {L"a", L"\x00E9", L"\x20AC", L"\xD83D\xDE00"});
 }
 
 std::wstring ThousandsOfArguments(size_t room) {
@@ -192,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     Robustness, CommandLineExtremes,
     testing::Values(
         ExtremeCase{"MaximumLength", MixedText, true, 1000, 100},
+        ExtremeCase{"LongestArgument", LongestArgument, true, 1, 0},
         ExtremeCase{"ThousandsOfArguments", ThousandsOfArguments, false, 5000,
                     0},
         ExtremeCase{"QuotesAndBackslashes", QuotesAndBackslashes, false, 100,
