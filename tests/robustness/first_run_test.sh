@@ -13,6 +13,11 @@ fail() {
   exit 1
 }
 
+# Up before scripts/run looks, so that it leaves the display and wineserver
+# that other tests share running when it ends.
+. "$root/scripts/wine-env.sh"
+wine_env_up "$build" || fail "no Wine environment"
+
 # A file, not ctest's pipe: Wine's background processes may outlive the run.
 env -u DISPLAY NYVEL_BUILD_DIR="$build" "$root/scripts/run" \
   >"$log" 2>&1 </dev/null
