@@ -102,6 +102,9 @@ bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin,
       Scale(size.height, scale), /*parent=*/nullptr, /*menu=*/nullptr,
       GetModuleHandleW(nullptr), this);
   if (!window) {
+    // A creation refused after WM_NCCREATE leaves a handle the system has
+    // already destroyed; a later TearDown must not destroy whatever reuses it.
+    top_window = nullptr;
     return false;
   }
   return OnWindowCreated();

@@ -347,7 +347,8 @@ TEST_F(Win32WindowFailureTest, NoWindowFromCreateWindowLeavesTheClassRegistered)
       {WM_NCDESTROY, 0},
   };
   EXPECT_TRUE(MatchesSequence(log_, expected));
-  EXPECT_FALSE(IsWindow(window.GetHandle()));
+  // No stale handle is kept for a later TearDown to destroy.
+  EXPECT_EQ(window.GetHandle(), nullptr);
   EXPECT_TRUE(WindowsOfTheClass().empty());
   EXPECT_TRUE(WindowClassRegistered());
   EXPECT_TRUE(g_window_class_state);
