@@ -13,46 +13,12 @@
 
 #include "tests/robustness/numbers.h"
 #include "tests/support/process.h"
+#include "tests/support/reference_utf8.h"
 
 namespace {
 
 // CreateProcessW's limit, the terminating NUL included.
 constexpr size_t kMaximumCommandLine = 32767;
-
-// UTF-16 to UTF-8 by the book, written apart from the system's converter;
-// empty for text that is not well-formed UTF-16.
-std::string EncodeUtf8(const std::wstring& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint32_t unit = text[i];
-    uint32_t code = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == text.size() || text[i + 1] < 0xDC00 ||
-          text[i + 1] > 0xDFFF) {
-        return {};
-      }
-      code = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return {};
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return out;
-}
 
 // The arguments after the program path as the system splits |command_line|.
 std::vector<std::wstring> SystemSplit(const std::wstring& command_line) {
@@ -158,7 +124,8 @@ TEST_P(CommandLineExtremes, EngineReceivesTheSystemSplitConverted) {
   std::vector<std::string> expected;
   size_t ill_formed = 0;
   for (const std::wstring& argument : SystemSplit(program + arguments)) {
-    expected.push_back(EncodeUtf8(argument));
+    // Ill-formed UTF-16 arrives as an empty text.
+    expected.push_back(ReferenceUtf8(argument).value_or(""));
     ill_formed += !argument.empty() && expected.back().empty() ? 1 : 0;
   }
   if (GetParam().fills_the_limit) {
