@@ -128,7 +128,8 @@ StagedBundle::~StagedBundle() { RemoveTree(folder_); }
 
 HostProcess::HostProcess(
     const StagedBundle& bundle, const std::wstring& arguments,
-    const std::vector<std::pair<std::wstring, std::wstring>>& environment)
+    const std::vector<std::pair<std::wstring, std::wstring>>& environment,
+    DWORD creation_flags)
     : journal_(bundle.journal()) {
   static int sequence = 0;
   error_file_ = bundle.folder() + L"\\stderr-" + std::to_wstring(++sequence) +
@@ -153,7 +154,8 @@ HostProcess::HostProcess(
   startup.hStdError = error;
   PROCESS_INFORMATION info = {};
   if (CreateProcessW(bundle.executable().c_str(), command_line.data(), nullptr,
-                     nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                     nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | creation_flags, block.data(),
                      bundle.folder().c_str(), &startup, &info)) {
     process_ = info.hProcess;
     id_ = info.dwProcessId;

@@ -53,10 +53,13 @@ class HostProcess {
  public:
   // |arguments| is the raw text after the program path, including the
   // separating blank (e.g. L" a \"b c\""); |environment| adds to or replaces
-  // variables of this process's environment.
+  // variables of this process's environment; |creation_flags| go to
+  // CreateProcessW (e.g. DETACHED_PROCESS, DEBUG_ONLY_THIS_PROCESS: the
+  // calling thread is then the debugger).
   HostProcess(const StagedBundle& bundle, const std::wstring& arguments = L"",
               const std::vector<std::pair<std::wstring, std::wstring>>&
-                  environment = {});
+                  environment = {},
+              DWORD creation_flags = 0);
   // Ends the process if it still runs.
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
