@@ -1,4 +1,4 @@
-// Starts with a piece of the bundle or the platform missing or failing: each
+// Starts with a file of the bundle or the platform missing or failing: each
 // must end at once with its exit status, leave no window and nothing running.
 #include <gtest/gtest.h>
 
@@ -53,9 +53,9 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-class MissingPieces : public testing::TestWithParam<MissingCase> {};
+class MissingFiles : public testing::TestWithParam<MissingCase> {};
 
-TEST_P(MissingPieces, StartEndsWithoutAWindow) {
+TEST_P(MissingFiles, StartEndsWithoutAWindow) {
   const MissingCase& test_case = GetParam();
   // A real Windows loader would ask the user about the missing DLL; the
   // error mode is inherited, so the started process fails quietly instead.
@@ -83,7 +83,7 @@ TEST_P(MissingPieces, StartEndsWithoutAWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Robustness, MissingPieces,
+    Robustness, MissingFiles,
     testing::Values(
         MissingCase{"NoDataFolder", WithoutDataFolder(), {}, false},
         MissingCase{"EmptyDataFolder", WithEmptyDataFolder(), {}, false},
