@@ -68,9 +68,19 @@ wine_env_up() {
 wine_env_down() {
   local state
   state=$(_wine_state "$1")
+  # Wait for both to be gone: a run started right after must not find the
+  # old server (and its processes on the old display) still shutting down.
   WINEPREFIX=$state/prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$state/prefix wineserver -w >/dev/null 2>&1 || true
   if [ -s "$state/xvfb.pid" ]; then
-    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    local pid
+    pid=$(cat "$state/xvfb.pid")
+    kill "$pid" 2>/dev/null || true
+    local i
+    for i in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
     rm -f "$state/xvfb.pid" "$state/display"
   fi
 }
