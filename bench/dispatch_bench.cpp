@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/bare_view.h"
 #include "bench/bench_stats.h"
 #include "engine/flutter_windows.h"
 #include "host/engine_project.h"
@@ -107,23 +108,8 @@ HWND OpenBareWindow() {
                                 WS_OVERLAPPEDWINDOW, 10, 10, 1200, 800, nullptr,
                                 nullptr, window_class.hInstance, nullptr);
   if (!window) return nullptr;
-  RECT client;
-  GetClientRect(window, &client);
-  FlutterDesktopEngineCreationRecord record = {};
-  record.assets_folder = L"data\\flutter_assets";
-  record.icu_data_file = L"data\\icudtl.dat";
-  record.app_library = L"data\\app.so";
-  record.entry_point = "";
-  FlutterDesktopEngineRef engine = FlutterDesktopEngineCreate(&record);
-  if (!engine) return nullptr;
-  g_bare_controller = FlutterDesktopViewControllerCreate(
-      client.right, client.bottom, engine);
+  g_bare_controller = HostBareView(window, &g_bare_child);
   if (!g_bare_controller) return nullptr;
-  g_bare_child = FlutterDesktopViewGetHWND(
-      FlutterDesktopViewControllerGetView(g_bare_controller));
-  SetParent(g_bare_child, window);
-  MoveWindow(g_bare_child, 0, 0, client.right, client.bottom, TRUE);
-  SetFocus(g_bare_child);
   return window;
 }
 

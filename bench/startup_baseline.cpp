@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "bench/bare_view.h"
 #include "engine/flutter_windows.h"
 #include "plugins/plugin_libraries.h"
 #include "plugin_imports.h"
@@ -65,24 +66,9 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
       nullptr, instance, nullptr);
   if (!window) return 1;
 
-  RECT client;
-  GetClientRect(window, &client);
-  FlutterDesktopEngineCreationRecord record = {};
-  record.assets_folder = L"data\\flutter_assets";
-  record.icu_data_file = L"data\\icudtl.dat";
-  record.app_library = L"data\\app.so";
-  record.entry_point = "";
-  FlutterDesktopEngineRef engine = FlutterDesktopEngineCreate(&record);
-  if (!engine) return 1;
-  g_controller = FlutterDesktopViewControllerCreate(
-      client.right - client.left, client.bottom - client.top, engine);
+  HWND view = nullptr;
+  g_controller = HostBareView(window, &view);
   if (!g_controller) return 1;
-  HWND view = FlutterDesktopViewGetHWND(
-      FlutterDesktopViewControllerGetView(g_controller));
-  SetParent(view, window);
-  MoveWindow(view, client.left, client.top, client.right - client.left,
-             client.bottom - client.top, TRUE);
-  SetFocus(view);
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0)) {
