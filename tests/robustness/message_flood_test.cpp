@@ -26,15 +26,6 @@ static std::ostream& operator<<(std::ostream& out, const RECT& r) {
 
 namespace {
 
-// Dispatches everything queued for this thread.
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 TEST(MessageFlood, WindowAndViewEndAsTheLastMessagesLeftThem) {
   TempBundle bundle;
   FlutterWindow window(bundle.Project());
@@ -113,7 +104,7 @@ TEST(MessageFlood, WindowAndViewEndAsTheLastMessagesLeftThem) {
         SendMessageW(top, message, wparam, lparam);
       }
     }
-    Pump();
+    DispatchPendingMessages();
     if (last_posted) {
       last_suggested = *last_posted;
     } else if (last_sent) {
@@ -124,7 +115,7 @@ TEST(MessageFlood, WindowAndViewEndAsTheLastMessagesLeftThem) {
   // One more wrong size, sent and posted, after the last DPI change.
   SendMessageW(top, WM_SIZE, SIZE_RESTORED, MAKELPARAM(7, 7));
   PostMessageW(top, WM_SIZE, SIZE_RESTORED, MAKELPARAM(9, 9));
-  Pump();
+  DispatchPendingMessages();
 
   ASSERT_EQ(window.GetHandle(), top);
   ASSERT_TRUE(IsWindow(top));

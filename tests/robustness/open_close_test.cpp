@@ -18,14 +18,6 @@
 
 namespace {
 
-void Pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 bool ClassRegistered() {
   WNDCLASSW info = {};
   return GetClassInfoW(GetModuleHandleW(nullptr), kWindowClassName, &info) !=
@@ -99,7 +91,7 @@ TEST(OpenCloseCycles, ClassAndControllersLiveExactlyAsLongAsTheirOwners) {
         EXPECT_FALSE(handle && IsWindow(handle)) << "step " << step;
       }
     }
-    Pump();
+    DispatchPendingMessages();
 
     int hosting = 0;
     for (const LiveWindow& window : live) hosting += window.hosting ? 1 : 0;

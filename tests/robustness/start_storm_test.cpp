@@ -17,11 +17,8 @@ TEST(StartStorm, EverySecondStartHandsOverToTheOneRunningInstance) {
   StagedBundle bundle;
   HostProcess running(bundle);
   ASSERT_TRUE(running.started());
-  HWND window = running.WaitForWindow();
+  HWND window = running.WaitForHostedWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(running.WaitForJournal([](const std::vector<JournalEntry>& j) {
-    return !EntriesOf(j, "ViewFocus").empty();
-  }));
 
   // Kept until the end: a process id is not reused while its process object
   // is still open, so each id in the journal stays one start.

@@ -46,3 +46,11 @@ std::vector<HWND> OwnHostClassWindows() {
       reinterpret_cast<LPARAM>(&found));
   return found;
 }
+
+void DispatchPendingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}

@@ -30,4 +30,7 @@ class TempBundle {
 // The top-level windows of the host's class that belong to this process.
 std::vector<HWND> OwnHostClassWindows();
 
+// Dispatches every message queued for this thread.
+void DispatchPendingMessages();
+
 #endif  // NYVEL_TESTS_ROBUSTNESS_TEMP_BUNDLE_H_
