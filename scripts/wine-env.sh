@@ -6,8 +6,12 @@
 # Everything lives in BUILD_DIR/wine, so two build folders never share a
 # wineserver: windows of one never answer the FindWindowW of the other.
 
-if [ -x /usr/lib/wine/wine64 ]; then WINE=/usr/lib/wine/wine64; else WINE=wine; fi
-export WINELOADER=$WINE
+# NOTE: the loader and the server of Debian's wine64 package, called by path:
+# the `wine` and `wineserver` commands on PATH come from the launcher package
+# `wine`, which wine64 only recommends.
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+export WINELOADER=$WINE WINESERVER
 
 _wine_state() { mkdir -p "$1/wine" && (cd "$1/wine" && pwd); }
 
@@ -54,11 +58,11 @@ wine_env_up() {
       # configure event unless its windows are unmanaged.
       "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
         </dev/null >>"$state/wineboot.log" 2>&1 9>&-
-      wineserver -w
+      "$WINESERVER" -w
       touch "$WINEPREFIX/.nyvel-ready"
     fi
     # One persistent wineserver for the whole run keeps each program start cheap.
-    wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 9>&- || true
   } 9>"$state/lock"
   if [ "$use_display" != use-display ] || [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=":$(head -n1 "$state/display" | tr -d '[:space:]')"
@@ -70,8 +74,8 @@ wine_env_down() {
   state=$(_wine_state "$1")
   # Wait for both to be gone: a run started right after must not find the
   # old server (and its processes on the old display) still shutting down.
-  WINEPREFIX=$state/prefix wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX=$state/prefix wineserver -w >/dev/null 2>&1 || true
+  WINEPREFIX=$state/prefix "$WINESERVER" -k >/dev/null 2>&1 || true
+  WINEPREFIX=$state/prefix "$WINESERVER" -w >/dev/null 2>&1 || true
   if [ -s "$state/xvfb.pid" ]; then
     local pid
     pid=$(cat "$state/xvfb.pid")
