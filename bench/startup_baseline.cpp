@@ -9,8 +9,7 @@
 
 #include "bench/bare_view.h"
 #include "engine/flutter_windows.h"
-#include "plugins/plugin_libraries.h"
-#include "plugin_imports.h"
+#include "plugins/plugin_table.h"
 
 namespace {
 
@@ -19,8 +18,9 @@ FlutterDesktopViewControllerRef g_controller = nullptr;
 // Referenced, never called: the loader then maps every DLL that nyvel.exe
 // imports, so both programs pay the same load-time cost.
 void* volatile g_imports[] = {
-#define NYVEL_BENCH_IMPORT(function) reinterpret_cast<void*>(&function),
-    NYVEL_BENCH_PLUGIN_IMPORTS
+#define NYVEL_BENCH_IMPORT(name) \
+  reinterpret_cast<void*>(&name##RegisterWithRegistrar),
+    NYVEL_FOR_EACH_DLL_PLUGIN(NYVEL_BENCH_IMPORT)
 #undef NYVEL_BENCH_IMPORT
     reinterpret_cast<void*>(&CoInitializeEx),
     reinterpret_cast<void*>(&CommandLineToArgvW),

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "plugins/firebase_plugins.h"
-#include "plugins/plugin_libraries.h"
+#include "plugins/plugin_table.h"
 
 namespace {
 
@@ -12,47 +12,11 @@ struct PluginRow {
   void (*register_with_registrar)(FlutterDesktopPluginRegistrarRef);
 };
 
-// In ascending byte order of the registrar names.
-constexpr PluginRow kPlugins[] = {
-    {"AppLinksPluginCApi", AppLinksPluginCApiRegisterWithRegistrar},
-    {"BonsoirWindowsPluginCApi", BonsoirWindowsPluginCApiRegisterWithRegistrar},
-    {"CloudFirestorePluginCApi", CloudFirestorePluginCApiRegisterWithRegistrar},
-    {"ConnectivityPlusWindowsPlugin",
-     ConnectivityPlusWindowsPluginRegisterWithRegistrar},
-    {"DesktopWebviewWindowPlugin",
-     DesktopWebviewWindowPluginRegisterWithRegistrar},
-    {"FileSelectorWindows", FileSelectorWindowsRegisterWithRegistrar},
-    {"FirebaseAuthPluginCApi", FirebaseAuthPluginCApiRegisterWithRegistrar},
-    {"FirebaseCorePluginCApi", FirebaseCorePluginCApiRegisterWithRegistrar},
-    {"FirebaseStoragePluginCApi",
-     FirebaseStoragePluginCApiRegisterWithRegistrar},
-    {"FlutterInappwebviewWindowsPluginCApi",
-     FlutterInappwebviewWindowsPluginCApiRegisterWithRegistrar},
-    {"FlutterSecureStorageWindowsPlugin",
-     FlutterSecureStorageWindowsPluginRegisterWithRegistrar},
-    {"FlutterTimezonePluginCApi",
-     FlutterTimezonePluginCApiRegisterWithRegistrar},
-    {"IrondashEngineContextPluginCApi",
-     IrondashEngineContextPluginCApiRegisterWithRegistrar},
-    {"LocalNotifierPlugin", LocalNotifierPluginRegisterWithRegistrar},
-    {"MediaKitLibsWindowsAudioPluginCApi",
-     MediaKitLibsWindowsAudioPluginCApiRegisterWithRegistrar},
-    {"PermissionHandlerWindowsPlugin",
-     PermissionHandlerWindowsPluginRegisterWithRegistrar},
-    {"ScreenRetrieverWindowsPluginCApi",
-     ScreenRetrieverWindowsPluginCApiRegisterWithRegistrar},
-    {"SharePlusWindowsPluginCApi",
-     SharePlusWindowsPluginCApiRegisterWithRegistrar},
-    {"SpeechToTextWindows", SpeechToTextWindowsRegisterWithRegistrar},
-    {"Sqlite3FlutterLibsPlugin",
-     Sqlite3FlutterLibsPluginRegisterWithRegistrar},
-    {"SuperNativeExtensionsPluginCApi",
-     SuperNativeExtensionsPluginCApiRegisterWithRegistrar},
-    {"SystemThemePlugin", SystemThemePluginRegisterWithRegistrar},
-    {"TrayManagerPlugin", TrayManagerPluginRegisterWithRegistrar},
-    {"UrlLauncherWindows", UrlLauncherWindowsRegisterWithRegistrar},
-    {"WindowManagerPlugin", WindowManagerPluginRegisterWithRegistrar},
-};
+// In ascending byte order of the registrar names, as the plugin table lists
+// them.
+#define NYVEL_PLUGIN_ROW(name) {#name, name##RegisterWithRegistrar},
+constexpr PluginRow kPlugins[] = {NYVEL_FOR_EACH_PLUGIN(NYVEL_PLUGIN_ROW)};
+#undef NYVEL_PLUGIN_ROW
 
 constexpr bool InByteOrder() {
   for (size_t i = 1; i < std::size(kPlugins); ++i) {

@@ -1,6 +1,7 @@
-// One stand-in plugin library, built once per row of the plugin table with
-// PLUGIN_LIBRARY and PLUGIN_FUNCTION set. It records its registration in the
-// stand-in engine's journal.
+// One stand-in plugin library, built once per plugin DLL of the plugin table
+// with PLUGIN_LIBRARY and PLUGIN_FUNCTION set, and STAND_IN_EXPORTS_<name> for
+// each further function the executable imports from it. It records its
+// registration in the stand-in engine's journal.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ extern "C" __declspec(dllexport) void PLUGIN_FUNCTION(
   StandInRecord("PluginRegister", fields);
 }
 
-#ifdef PLUGIN_APP_LINKS
+#ifdef STAND_IN_EXPORTS_SendAppLink
 // Records the window a second start hands over to, and whether it was
 // visible at that moment.
 extern "C" __declspec(dllexport) int SendAppLink(HWND window) {
