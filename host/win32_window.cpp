@@ -175,9 +175,13 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
       return 0;
 
     case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      // Any program can send this message, with whatever lParam it likes.
+      if (!suggested) {
+        return 0;
+      }
       // NOTE: SetWindowPos sends a nested WM_SIZE, through which the child
       // follows the new size.
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left,
                    suggested->bottom - suggested->top,
