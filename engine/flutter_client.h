@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine_project.h"
 #include "engine/flutter_windows.h"
-#include "host/engine_project.h"
 
 namespace flutter {
 

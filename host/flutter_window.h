@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "engine/engine_project.h"
 #include "engine/flutter_client.h"
-#include "host/engine_project.h"
 #include "host/win32_window.h"
 
 // The host's main window: its whole client area is the engine's view. The

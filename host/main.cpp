@@ -5,9 +5,9 @@
 #include <io.h>
 #include <iostream>
 
+#include "engine/engine_project.h"
 #include "engine/flutter_windows.h"
 #include "host/command_line.h"
-#include "host/engine_project.h"
 #include "host/flutter_window.h"
 
 // Gives a process started under a debugger without a console one of its own,
