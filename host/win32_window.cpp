@@ -1,7 +1,7 @@
 #include "host/win32_window.h"
 
 #include "engine/flutter_windows.h"
-#include "plugins/app_links.h"
+#include "host/single_instance.h"
 
 // The application icon, group resource 101.
 constexpr int kAppIconResource = 101;
@@ -10,8 +10,6 @@ int32_t g_live_window_count = 0;
 bool g_window_class_state = false;
 
 namespace {
-
-static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT layout");
 
 // Lets the system scale the non-client area with the monitor's DPI, where the
 // system has the call; it is looked up because older systems lack it.
@@ -28,25 +26,6 @@ void EnableFullDpiSupportIfAvailable(HWND window) {
     enable_non_client_dpi_scaling(window);
   }
   FreeLibrary(user32);
-}
-
-// Shows a running instance's window again, in the state it was left in, on top.
-void HandOverTo(HWND running) {
-  SendAppLink(running);
-
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof(placement);
-  GetWindowPlacement(running, &placement);
-  int command = SW_SHOWNORMAL;
-  if (placement.showCmd == SW_SHOWMINIMIZED) {
-    command = SW_RESTORE;
-  } else if (placement.showCmd == SW_SHOWMAXIMIZED) {
-    command = SW_SHOWMAXIMIZED;
-  }
-  ShowWindow(running, command);
-  SetWindowPos(running, HWND_TOP, 0, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-  SetForegroundWindow(running);
 }
 
 void RegisterWindowClass() {
@@ -79,9 +58,7 @@ Win32Window::~Win32Window() {
 
 bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin,
                              const Size& size) {
-  // NOTE: windows of this very process count too.
-  if (HWND running = FindWindowW(kWindowClassName, title.c_str())) {
-    HandOverTo(running);
+  if (HandOverToRunningInstance(kWindowClassName, title)) {
     return false;
   }
 
