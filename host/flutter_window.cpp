@@ -25,11 +25,12 @@ bool FlutterWindow::OnWindowCreated() {
   // Deleted only after the store, so that messages sent meanwhile never see a
   // dying controller.
   replaced.reset();
-  if (!view_controller->engine()->engine() || !view_controller->view()) {
+  if (!view_controller->GetEngine()->IsRunning() ||
+      !view_controller->GetView()) {
     return false;
   }
-  RegisterAllPlugins(view_controller->engine());
-  AttachChildView(view_controller->view()->GetNativeWindow());
+  RegisterAllPlugins(view_controller->GetEngine());
+  AttachChildView(view_controller->GetView()->GetNativeWindow());
   return true;
 }
 
@@ -50,7 +51,7 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam,
       return *result;
     }
     if (message == WM_FONTCHANGE) {
-      view_controller->engine()->ReloadSystemFonts();
+      view_controller->GetEngine()->ReloadSystemFonts();
     }
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);

@@ -13,7 +13,7 @@ namespace {
 
 // Lets the system scale the non-client area with the monitor's DPI, where the
 // system has the call; it is looked up because older systems lack it.
-void EnableFullDpiSupportIfAvailable(HWND window) {
+void EnableNonClientDpiScalingIfAvailable(HWND window) {
   HMODULE user32 = LoadLibraryA("User32.dll");
   if (!user32) {
     return;
@@ -111,7 +111,7 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message,
     auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* self = static_cast<Win32Window*>(create_struct->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    EnableFullDpiSupportIfAvailable(window);
+    EnableNonClientDpiScalingIfAvailable(window);
     self->top_window = window;
     return DefWindowProcW(window, message, wparam, lparam);
   }
