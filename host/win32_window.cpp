@@ -99,6 +99,10 @@ void Win32Window::TearDown() {
     top_window = nullptr;
   }
   if (g_live_window_count == 0) {
+    // NOTE: when the last object goes with its window still there, this runs
+    // twice. The TearDown nested in WM_DESTROY comes first and fails, since
+    // a window of the class exists until DestroyWindow returns; this outer
+    // one then unregisters for real. Neither may be dropped.
     UnregisterClassW(kWindowClassName, nullptr);
     g_window_class_state = false;
   }
