@@ -20,8 +20,8 @@
 
 #include "bench/bare_view.h"
 #include "bench/bench_stats.h"
+#include "engine/engine_project.h"
 #include "engine/flutter_windows.h"
-#include "host/engine_project.h"
 #include "host/flutter_window.h"
 #include "stand_ins/engine/stand_in_control.h"
 

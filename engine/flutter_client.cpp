@@ -20,65 +20,65 @@ FlutterEngine::FlutterEngine(const EngineProject& project) {
   record.arguments = arguments.empty() ? nullptr : arguments.data();
   record.first_setting = project.first_engine_setting;
   record.second_setting = project.second_engine_setting;
-  engine_ = FlutterDesktopEngineCreate(&record);
-  if (engine_) {
+  engine = FlutterDesktopEngineCreate(&record);
+  if (engine) {
     // Nothing of the messenger is needed yet; asking keeps the engine's
     // set-up the same as for clients that use it.
-    FlutterDesktopEngineGetMessenger(engine_);
+    FlutterDesktopEngineGetMessenger(engine);
   }
 }
 
 FlutterDesktopPluginRegistrarRef FlutterEngine::LookUpPluginRegistrar(
     const std::string& plugin_name) {
-  if (!engine_) {
+  if (!engine) {
     std::cerr << "Cannot get plugin registrar on an engine that isn't "
                  "running; call Run first."
               << std::endl;
     return nullptr;
   }
-  return FlutterDesktopEngineGetPluginRegistrar(engine_, plugin_name.c_str());
+  return FlutterDesktopEngineGetPluginRegistrar(engine, plugin_name.c_str());
 }
 
 void FlutterEngine::ReloadSystemFonts() {
-  if (engine_) {
-    FlutterDesktopEngineReloadSystemFonts(engine_);
+  if (engine) {
+    FlutterDesktopEngineReloadSystemFonts(engine);
   }
 }
 
 FlutterViewController::FlutterViewController(int width, int height,
                                              const EngineProject& project)
-    : engine_(std::make_unique<FlutterEngine>(project)) {
+    : engine(std::make_unique<FlutterEngine>(project)) {
   // NOTE: without an engine there is nothing to hand over; the engine DLL
   // would dereference a null engine.
-  if (engine_->engine()) {
-    controller_ =
-        FlutterDesktopViewControllerCreate(width, height, engine_->engine());
+  if (engine->GetHandle()) {
+    controller =
+        FlutterDesktopViewControllerCreate(width, height, engine->GetHandle());
   }
-  if (!controller_) {
+  if (!controller) {
     // A failed creation has already ended the engine it was given.
-    engine_->Forget();
+    engine->Forget();
     std::cerr << "Failed to create view controller." << std::endl;
     return;
   }
-  view_ = std::make_unique<FlutterView>(
-      FlutterDesktopViewControllerGetView(controller_));
+  view = std::make_unique<FlutterView>(
+      FlutterDesktopViewControllerGetView(controller));
 }
 
 FlutterViewController::~FlutterViewController() {
-  if (controller_) {
-    FlutterDesktopViewControllerDestroy(controller_);
+  if (controller) {
+    FlutterDesktopViewControllerDestroy(controller);
   }
 }
 
 std::optional<LRESULT> FlutterViewController::HandleTopLevelWindowProc(
     HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // A controller whose creation failed has nothing to offer the message to.
-  if (!controller_) {
+  if (!controller) {
     return std::nullopt;
   }
   LRESULT result = 0;
   if (FlutterDesktopViewControllerHandleTopLevelWindowProc(
-          controller_, window, message, wparam, lparam, &result)) {
+          controller, window, message, wparam, lparam, &result)) {
     return result;
   }
   return std::nullopt;

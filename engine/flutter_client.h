@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine_project.h"
 #include "engine/flutter_windows.h"
-#include "host/engine_project.h"
 
 namespace flutter {
 
@@ -39,27 +39,36 @@ class FlutterEngine : public PluginRegistry {
   void ReloadSystemFonts();
 
   // The engine's handle; null when creation failed or after Forget().
-  FlutterDesktopEngineRef engine() const { return engine_; }
+  FlutterDesktopEngineRef GetHandle() const { return engine; }
+
+  // Whether there is an engine behind this object to hand work to.
+  bool IsRunning() const { return engine != nullptr; }
 
  private:
   friend class FlutterViewController;
 
   // Drops the handle once the engine has ended elsewhere.
-  void Forget() { engine_ = nullptr; }
+  void Forget() { engine = nullptr; }
 
-  FlutterDesktopEngineRef engine_ = nullptr;
+  // The engine's handle; owned by the view controller it was handed to.
+  FlutterDesktopEngineRef engine = nullptr;
 };
 
 // The engine's view, a window the engine created and paints.
 class FlutterView {
  public:
-  explicit FlutterView(FlutterDesktopViewRef view) : view_(view) {}
+  // Wraps the view that a view controller handed out.
+  explicit FlutterView(FlutterDesktopViewRef view) : view(view) {}
 
-  FlutterDesktopViewRef view() const { return view_; }
-  HWND GetNativeWindow() const { return FlutterDesktopViewGetHWND(view_); }
+  // The view's handle.
+  FlutterDesktopViewRef GetHandle() const { return view; }
+
+  // The window the engine paints the view into.
+  HWND GetNativeWindow() const { return FlutterDesktopViewGetHWND(view); }
 
  private:
-  FlutterDesktopViewRef view_;
+  // Owned by the view controller, and ends with it.
+  FlutterDesktopViewRef view;
 };
 
 // Creates an engine from a project description and runs it in a view of the
@@ -73,10 +82,10 @@ class FlutterViewController {
 
   // The engine; present as an object always, with a handle only while the
   // controller runs it.
-  FlutterEngine* engine() const { return engine_.get(); }
+  FlutterEngine* GetEngine() const { return engine.get(); }
 
   // The view; null when creation failed.
-  FlutterView* view() const { return view_.get(); }
+  FlutterView* GetView() const { return view.get(); }
 
   // Offers a top-level window message to the engine; a value when the engine
   // consumed it.
@@ -85,9 +94,12 @@ class FlutterViewController {
                                                   LPARAM lparam);
 
  private:
-  std::unique_ptr<FlutterEngine> engine_;
-  FlutterDesktopViewControllerRef controller_ = nullptr;
-  std::unique_ptr<FlutterView> view_;
+  // The engine it was created with; ends with the controller.
+  std::unique_ptr<FlutterEngine> engine;
+  // The engine's view controller; null when creation failed.
+  FlutterDesktopViewControllerRef controller = nullptr;
+  // The engine's view; null when creation failed.
+  std::unique_ptr<FlutterView> view;
 };
 
 }  // namespace flutter

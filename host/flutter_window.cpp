@@ -8,8 +8,10 @@ FlutterWindow::FlutterWindow(const EngineProject& project)
     : project(project) {}
 
 FlutterWindow::~FlutterWindow() {
-  // Before the base goes: from then on the base's own handlers run, and
-  // nothing may reach a deleted controller.
+  // NOTE: reset explicitly, not left to the member's destructor: a
+  // unique_ptr's destructor deletes without clearing first, so messages that
+  // the view's destruction sends to this window would still find the
+  // half-deleted controller. reset() clears, then deletes.
   view_controller.reset();
 }
 
@@ -22,19 +24,21 @@ bool FlutterWindow::OnWindowCreated() {
       view_controller, std::make_unique<flutter::FlutterViewController>(
                            frame.right - frame.left, frame.bottom - frame.top,
                            project));
-  // Deleted only after the store, so that messages sent meanwhile never see a
-  // dying controller.
+  // Deleted only after the store, so that messages the deletion sends meet
+  // the new controller, never the dying one.
   replaced.reset();
-  if (!view_controller->engine()->engine() || !view_controller->view()) {
+  if (!view_controller->GetEngine()->IsRunning() ||
+      !view_controller->GetView()) {
     return false;
   }
-  RegisterAllPlugins(view_controller->engine());
-  AttachChildView(view_controller->view()->GetNativeWindow());
+  RegisterAllPlugins(view_controller->GetEngine());
+  AttachChildView(view_controller->GetView()->GetNativeWindow());
   return true;
 }
 
 void FlutterWindow::OnWindowDestroyed() {
-  // Cleared before the deletion, for the same reason as in OnWindowCreated.
+  // Cleared before the deletion, so that messages the deletion sends find no
+  // controller instead of the dying one.
   std::unique_ptr<flutter::FlutterViewController> old =
       std::move(view_controller);
   old.reset();
@@ -50,7 +54,7 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam,
       return *result;
     }
     if (message == WM_FONTCHANGE) {
-      view_controller->engine()->ReloadSystemFonts();
+      view_controller->GetEngine()->ReloadSystemFonts();
     }
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);

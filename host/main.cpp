@@ -5,9 +5,9 @@
 #include <io.h>
 #include <iostream>
 
+#include "engine/engine_project.h"
 #include "engine/flutter_windows.h"
 #include "host/command_line.h"
-#include "host/engine_project.h"
 #include "host/flutter_window.h"
 
 // Gives a process started under a debugger without a console one of its own,
@@ -21,6 +21,9 @@ void AttachDebugConsole() {
     _dup2(_fileno(stdout), 1);
   }
   if (freopen_s(&unused, "CONOUT$", "w", stderr)) {
+    // NOTE: standard output's descriptor, not standard error's, on purpose:
+    // after the failed reopen stderr's own reaches no console, while
+    // stdout's, reopened just above, does; errors go out through it.
     _dup2(_fileno(stdout), 2);
   }
   std::ios::sync_with_stdio(true);
@@ -39,6 +42,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   FlutterWindow window(project);
   if (!window.OpenWindow(L"Nyvel", Win32Window::Point{10, 10},
                          Win32Window::Size{1200, 800})) {
+    // NOTE: no CoUninitialize here, on purpose: no message loop ran, and the
+    // process ends right after, which releases the apartment with it.
     return EXIT_FAILURE;
   }
   window.SetQuitAfterClose(true);

@@ -1,7 +1,7 @@
 #include "host/win32_window.h"
 
 #include "engine/flutter_windows.h"
-#include "plugins/app_links.h"
+#include "host/single_instance.h"
 
 // The application icon, group resource 101.
 constexpr int kAppIconResource = 101;
@@ -11,11 +11,9 @@ bool g_window_class_state = false;
 
 namespace {
 
-static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT layout");
-
 // Lets the system scale the non-client area with the monitor's DPI, where the
 // system has the call; it is looked up because older systems lack it.
-void EnableFullDpiSupportIfAvailable(HWND window) {
+void EnableNonClientDpiScalingIfAvailable(HWND window) {
   HMODULE user32 = LoadLibraryA("User32.dll");
   if (!user32) {
     return;
@@ -28,25 +26,6 @@ void EnableFullDpiSupportIfAvailable(HWND window) {
     enable_non_client_dpi_scaling(window);
   }
   FreeLibrary(user32);
-}
-
-// Shows a running instance's window again, in the state it was left in, on top.
-void HandOverTo(HWND running) {
-  SendAppLink(running);
-
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof(placement);
-  GetWindowPlacement(running, &placement);
-  int command = SW_SHOWNORMAL;
-  if (placement.showCmd == SW_SHOWMINIMIZED) {
-    command = SW_RESTORE;
-  } else if (placement.showCmd == SW_SHOWMAXIMIZED) {
-    command = SW_SHOWMAXIMIZED;
-  }
-  ShowWindow(running, command);
-  SetWindowPos(running, HWND_TOP, 0, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-  SetForegroundWindow(running);
 }
 
 void RegisterWindowClass() {
@@ -79,9 +58,7 @@ Win32Window::~Win32Window() {
 
 bool Win32Window::OpenWindow(const std::wstring& title, const Point& origin,
                              const Size& size) {
-  // NOTE: windows of this very process count too.
-  if (HWND running = FindWindowW(kWindowClassName, title.c_str())) {
-    HandOverTo(running);
+  if (HandOverToRunningInstance(kWindowClassName, title)) {
     return false;
   }
 
@@ -122,6 +99,10 @@ void Win32Window::TearDown() {
     top_window = nullptr;
   }
   if (g_live_window_count == 0) {
+    // NOTE: when the last object goes with its window still there, this runs
+    // twice. The TearDown nested in WM_DESTROY comes first and fails, since
+    // a window of the class exists until DestroyWindow returns; this outer
+    // one then unregisters for real. Neither may be dropped.
     UnregisterClassW(kWindowClassName, nullptr);
     g_window_class_state = false;
   }
@@ -134,7 +115,7 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message,
     auto* create_struct = reinterpret_cast<CREATESTRUCTW*>(lparam);
     auto* self = static_cast<Win32Window*>(create_struct->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    EnableFullDpiSupportIfAvailable(window);
+    EnableNonClientDpiScalingIfAvailable(window);
     self->top_window = window;
     return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -175,9 +156,13 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
       return 0;
 
     case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      // Any program can send this message, with whatever lParam it likes.
+      if (!suggested) {
+        return 0;
+      }
       // NOTE: SetWindowPos sends a nested WM_SIZE, through which the child
       // follows the new size.
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left,
                    suggested->bottom - suggested->top,

@@ -31,7 +31,10 @@ class Win32Window {
     int32_t height;
   };
 
+  // Counts the object; creates no window yet.
   Win32Window();
+  // Uncounts the object, then tears down, so that the last one unregisters
+  // the class.
   virtual ~Win32Window();
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -74,8 +77,11 @@ class Win32Window {
   RECT QueryClientRect() const;
 
  private:
+  // Whether WM_DESTROY ends the message loop.
   bool quit_after_close = false;
+  // The top-level window; null before WM_NCCREATE and from WM_DESTROY on.
   HWND top_window = nullptr;
+  // The hosted view that fills the client area; null until attached.
   HWND child_view = nullptr;
 };
 

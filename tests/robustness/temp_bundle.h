@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/engine_project.h"
+#include "engine/engine_project.h"
 
 // flutter_assets, icudtl.dat and an app.so that leaves the window hidden, in
 // a fresh folder that goes with the object.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/engine_project.h"
+#include "engine/engine_project.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/engine_project.h"
+#include "engine/engine_project.h"
 #include "tests/support/journal.h"
 
 // The bundle folder inside the fixture's working directory. Not ASCII, so

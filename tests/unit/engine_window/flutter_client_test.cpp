@@ -106,7 +106,7 @@ TEST_P(CreationRecordTest, CarriesTheProjectAsTheEngineExpects) {
     EXPECT_EQ(entry.Get(key), arguments[i]) << key;
   }
   EXPECT_FALSE(entry.Has("arg" + std::to_string(arguments.size())));
-  EXPECT_NE(controller.view(), nullptr);
+  EXPECT_NE(controller.GetView(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,12 +145,15 @@ TEST_F(ViewControllerTest, RunsItsEngineInAViewOfTheGivenSize) {
   ASSERT_NE(created, 0u);
   EXPECT_EQ(journal[3].Handle("controller"), created);
 
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(controller->engine()->engine()), engine);
-  ASSERT_NE(controller->view(), nullptr);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(controller->view()->view()),
+  EXPECT_TRUE(controller->GetEngine()->IsRunning());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(controller->GetEngine()->GetHandle()),
+            engine);
+  ASSERT_NE(controller->GetView(), nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(controller->GetView()->GetHandle()),
             journal[3].Handle("result"));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(controller->view()->GetNativeWindow()),
-            journal[2].Handle("view"));
+  EXPECT_EQ(
+      reinterpret_cast<uintptr_t>(controller->GetView()->GetNativeWindow()),
+      journal[2].Handle("view"));
   EXPECT_EQ(StandInLiveControllerCount(), 1);
 
   StandInJournalClear();
@@ -169,14 +172,14 @@ TEST_F(ViewControllerTest, LooksUpRegistrarsOfItsRunningEngine) {
   StandInJournalClear();
   testing::internal::CaptureStderr();
   FlutterDesktopPluginRegistrarRef registrar =
-      controller.engine()->LookUpPluginRegistrar("Sqlite3FlutterLibsPlugin");
+      controller.GetEngine()->LookUpPluginRegistrar("Sqlite3FlutterLibsPlugin");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   const std::vector<JournalEntry> journal = InProcessJournal();
   ASSERT_EQ(CallsOf(journal),
             std::vector<std::string>{"EngineGetPluginRegistrar"});
   EXPECT_EQ(journal[0].Handle("engine"),
-            reinterpret_cast<uintptr_t>(controller.engine()->engine()));
+            reinterpret_cast<uintptr_t>(controller.GetEngine()->GetHandle()));
   EXPECT_EQ(journal[0].Get("name"), "Sqlite3FlutterLibsPlugin");
   ASSERT_NE(registrar, nullptr);
   EXPECT_EQ(journal[0].Handle("result"), reinterpret_cast<uintptr_t>(registrar));
@@ -259,9 +262,10 @@ TEST_P(FailedCreationTest, ReportsAndLeavesAControllerWithoutView) {
   auto controller = std::make_unique<flutter::FlutterViewController>(
       640, 480, BundleProject({"a"}));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), kFailedController);
-  EXPECT_EQ(controller->view(), nullptr);
-  ASSERT_NE(controller->engine(), nullptr);
-  EXPECT_EQ(controller->engine()->engine(), nullptr);
+  EXPECT_EQ(controller->GetView(), nullptr);
+  ASSERT_NE(controller->GetEngine(), nullptr);
+  EXPECT_EQ(controller->GetEngine()->GetHandle(), nullptr);
+  EXPECT_FALSE(controller->GetEngine()->IsRunning());
   const std::vector<JournalEntry> journal = InProcessJournal();
   EXPECT_EQ(CallsOf(journal), GetParam().calls);
   for (const JournalEntry& entry : EntriesOf(journal, "ViewControllerCreate")) {
@@ -271,10 +275,11 @@ TEST_P(FailedCreationTest, ReportsAndLeavesAControllerWithoutView) {
   StandInJournalClear();
   EXPECT_FALSE(controller->HandleTopLevelWindowProc(GetDesktopWindow(),
                                                     WM_FONTCHANGE, 0, 0));
-  controller->engine()->ReloadSystemFonts();
+  controller->GetEngine()->ReloadSystemFonts();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(controller->engine()->LookUpPluginRegistrar("AppLinksPluginCApi"),
-            nullptr);
+  EXPECT_EQ(
+      controller->GetEngine()->LookUpPluginRegistrar("AppLinksPluginCApi"),
+      nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), kNotRunning);
   controller.reset();
   // Nothing reaches the engine library: not the hook, not the fonts, not the

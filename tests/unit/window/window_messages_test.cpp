@@ -247,6 +247,52 @@ TEST_F(Win32WindowChildViewTest, DpiChangeTakesTheSuggestedRectangle) {
   }
 }
 
+struct DeliveryCase {
+  const char* name;
+  WNDPROC deliver;
+};
+
+// Any program can send WM_DPICHANGED without a suggested rectangle: it is
+// answered with 0 and moves nothing, neither the window nor, through a nested
+// WM_SIZE, the child, and a well-formed one afterwards is still obeyed.
+TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
+  const DeliveryCase kDeliveries[] = {
+      {"SendMessageW", &SendMessageW},
+      {"WindowProcedure", &Win32Window::WindowProcedure},
+  };
+  window_->AttachChildView(child_);
+  const RECT kSuggested = {30, 40, 930, 740};
+  for (const DeliveryCase& delivery : kDeliveries) {
+    SCOPED_TRACE(delivery.name);
+    MoveWindow(top_, 50, 60, 800, 600, TRUE);
+    // Off the client rectangle, so that any WM_SIZE would show on it.
+    MoveWindow(child_, 1, 2, 10, 20, TRUE);
+    RECT before;
+    GetWindowRect(top_, &before);
+    log_.Clear();
+    const WPARAM dpi = MAKEWPARAM(144, 144);
+
+    EXPECT_EQ(delivery.deliver(top_, WM_DPICHANGED, dpi, /*lparam=*/0), 0);
+
+    RECT after;
+    GetWindowRect(top_, &after);
+    EXPECT_TRUE(SameRect(before, after));
+    EXPECT_TRUE(SameRect({1, 2, 11, 22}, RectInParent(child_)));
+    const LoggedMessage kOnlyTheSent[] = {
+        {WM_DPICHANGED, kWParam | kLParam, dpi, 0},
+    };
+    EXPECT_TRUE(MatchesSequence(log_, kOnlyTheSent));
+
+    EXPECT_EQ(delivery.deliver(top_, WM_DPICHANGED, dpi,
+                               reinterpret_cast<LPARAM>(&kSuggested)),
+              0);
+
+    GetWindowRect(top_, &after);
+    EXPECT_TRUE(SameRect(kSuggested, after));
+    EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+  }
+}
+
 // The newer child is the one that fills and gets the focus; the earlier one
 // stays a child of the window, where and as large as it last was.
 TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {

@@ -1,4 +1,4 @@
-#include "host/engine_project.h"
+#include "engine/engine_project.h"
 
 EngineProject MakeProject(const std::wstring& folder) {
   EngineProject project;
