@@ -12,6 +12,9 @@
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 export WINELOADER=$WINE WINESERVER
+# Wine names files in the character set of the Unix locale: without a UTF-8
+# one (a bare environment has none) no name outside ASCII can be made.
+export LC_ALL=C.UTF-8
 
 _wine_state() { mkdir -p "$1/wine" && (cd "$1/wine" && pwd); }
 
