@@ -135,7 +135,7 @@ TEST_P(CommandLineExtremes, EngineReceivesTheSystemSplitConverted) {
   ASSERT_GE(ill_formed, GetParam().least_ill_formed);
 
   HostProcess host(bundle, arguments);
-  ASSERT_TRUE(host.started()) << "CreateProcessW error " << GetLastError();
+  ASSERT_TRUE(host.started());
   ASSERT_TRUE(host.WaitForJournal([](const std::vector<JournalEntry>& j) {
     return !EntriesOf(j, "EngineCreate").empty();
   }));

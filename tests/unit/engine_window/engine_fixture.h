@@ -10,16 +10,21 @@
 #include <vector>
 
 #include "host/engine_project.h"
+#include "tests/support/bundle.h"
 #include "tests/support/journal.h"
 
 // The bundle folder inside the fixture's working directory. Not ASCII, so
 // that a path narrowed on its way to the engine shows.
 inline constexpr wchar_t kBundleFolder[] = L"d\u00e4ta";
+// The same, as the stand-in journals it: UTF-8.
+inline constexpr char kBundleFolderUtf8[] = "d\xC3\xA4ta";
 
-// Runs each test in a fresh temporary working directory holding a bundle in
-// kBundleFolder, with the stand-in engine reset and its journal empty.
+// Runs each test with a fresh bundle in kBundleFolder of its working
+// directory, with the stand-in engine reset and its journal empty.
 class EngineTest : public testing::Test {
  protected:
+  EngineTest();
+
   void SetUp() override;
   void TearDown() override;
 
@@ -28,19 +33,17 @@ class EngineTest : public testing::Test {
 
   // Removes the bundle's ICU data file, so the engine finds the bundle
   // incomplete.
-  void BreakBundle();
+  ::testing::AssertionResult BreakBundle();
 
   // A window title no other test process uses, so that no opening mistakes
   // another test's window for a running instance.
   static std::wstring UniqueTitle();
 
  private:
+  // Outlives the test, and the working directory's move into it.
+  StagedBundle bundle_;
   std::wstring previous_directory_;
-  std::wstring directory_;
 };
-
-// The UTF-8 form of |text|, as the stand-in journals wide strings.
-std::string Utf8(const std::wstring& text);
 
 // The index of the first entry at or after |from| whose call is |call|; -1
 // when there is none.

@@ -1,6 +1,38 @@
 #include "tests/unit/window/test_window.h"
 
+#include <vector>
+
 #include "stand_ins/engine/stand_in_control.h"
+#include "tests/support/host_windows.h"
+#include "tests/support/reference_utf8.h"
+
+namespace {
+
+// The windows of the classes the window tests make that this thread still
+// has: top-level ones, and those still under the message-only window.
+std::vector<HWND> WindowsLeftBehind() {
+  std::vector<HWND> left = HostClassWindows(GetCurrentProcessId(), kAnyTitle);
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM left) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) == kRecordedWindowClass) {
+          reinterpret_cast<std::vector<HWND>*>(left)->push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&left));
+  for (const wchar_t* name : {kWindowClassName, kRecordedWindowClass}) {
+    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, name, nullptr);
+         window; window = FindWindowExW(HWND_MESSAGE, window, name, nullptr)) {
+      left.push_back(window);
+    }
+  }
+  return left;
+}
+
+}  // namespace
 
 bool WindowClassRegistered() {
   WNDCLASSW window_class;
@@ -28,8 +60,18 @@ OtherWindow::OtherWindow()
     : window_(CreateRecordedWindow(/*log=*/nullptr, /*flags=*/0,
                                    WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                    /*parent=*/nullptr, {200, 150, 700, 550})) {
-  SetForegroundWindow(window_);
-  SetActiveWindow(window_);
+  SetForegroundWindow(window_.get());
+  SetActiveWindow(window_.get());
+}
+
+WindowTest::~WindowTest() {
+  for (HWND left : WindowsLeftBehind()) {
+    wchar_t name[64] = {};
+    GetClassNameW(left, name, 64);
+    ADD_FAILURE() << "the test left a window of the class "
+                  << ReferenceUtf8(name).value_or("?") << " behind";
+    DestroyWindow(left);
+  }
 }
 
 void WindowTest::SetUp() {
