@@ -53,6 +53,31 @@ class ProcessMessages : public testing::Test {
     return synchronized;
   }
 
+  // Whether the client area changed since the start and the view was last
+  // placed to fill it as it is now.
+  ::testing::AssertionResult ViewFillsTheChangedClientArea() const {
+    const Placement filling = FillingClientArea(window_);
+    if (filling == initial_) {
+      return ::testing::AssertionFailure()
+             << "the client area did not change: " << filling;
+    }
+    std::vector<JournalEntry> recent;
+    if (::testing::AssertionResult synchronized = Recent(&recent);
+        !synchronized) {
+      return synchronized;
+    }
+    const std::optional<JournalEntry> placed = LastViewPlaced(recent);
+    if (!placed) {
+      return ::testing::AssertionFailure() << "the view was not placed again";
+    }
+    if (!(PlacementOf(*placed) == filling)) {
+      return ::testing::AssertionFailure()
+             << "the view was last placed " << PlacementOf(*placed)
+             << ", not " << filling;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   StagedBundle bundle_;
   std::unique_ptr<HostProcess> host_;
   HWND window_ = nullptr;
@@ -66,13 +91,7 @@ TEST_F(ProcessMessages, ViewFollowsResize) {
                            SWP_NOZORDER | SWP_NOACTIVATE));
 
   ExpectWindowRect(window_, {60, 40, 1060, 680});
-  const Placement filling = FillingClientArea(window_);
-  ASSERT_FALSE(filling == initial_);
-  std::vector<JournalEntry> recent;
-  ASSERT_TRUE(Recent(&recent));
-  std::optional<JournalEntry> placed = LastViewPlaced(recent);
-  ASSERT_TRUE(placed);
-  EXPECT_EQ(PlacementOf(*placed), filling);
+  EXPECT_TRUE(ViewFillsTheChangedClientArea());
 }
 
 TEST_F(ProcessMessages, FontChangeReloadsFontsAfterTheHookDeclines) {
@@ -107,13 +126,7 @@ TEST_F(ProcessMessages, DpiChangeTakesTheSuggestedRectangle) {
             0);
 
   ExpectWindowRect(window_, suggested);
-  const Placement filling = FillingClientArea(window_);
-  ASSERT_FALSE(filling == initial_);
-  std::vector<JournalEntry> recent;
-  ASSERT_TRUE(Recent(&recent));
-  std::optional<JournalEntry> placed = LastViewPlaced(recent);
-  ASSERT_TRUE(placed);
-  EXPECT_EQ(PlacementOf(*placed), filling);
+  EXPECT_TRUE(ViewFillsTheChangedClientArea());
 }
 
 // The hook consumes WM_SIZE with 7 and WM_FONTCHANGE with 11.

@@ -163,6 +163,25 @@ HWND HostProcess::WaitForWindow(DWORD timeout_ms) const {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult HostProcess::WaitForEngineCreation(
+    JournalEntry* record, DWORD timeout_ms) const {
+  if (!started_) return started_;
+  std::vector<JournalEntry> created;
+  WaitForJournal(
+      [&](const std::vector<JournalEntry>& journal) {
+        created = EntriesOf(journal, "EngineCreate");
+        return !created.empty();
+      },
+      timeout_ms);
+  if (created.size() != 1) {
+    return ::testing::AssertionFailure()
+           << created.size() << " engine creations within " << timeout_ms
+           << " ms, not one";
+  }
+  *record = created.front();
+  return ::testing::AssertionSuccess();
+}
+
 std::optional<DWORD> HostProcess::WaitForExit(DWORD timeout_ms) const {
   if (!process_ || WaitForSingleObject(process_, timeout_ms) != WAIT_OBJECT_0) {
     return std::nullopt;

@@ -50,6 +50,11 @@ class HostProcess {
   ::testing::AssertionResult WaitUntilHosted(HWND* window,
                                              DWORD timeout_ms = 10000) const;
 
+  // Waits until the process has created its engine and stores the one
+  // EngineCreate line of its journal in |record|.
+  ::testing::AssertionResult WaitForEngineCreation(
+      JournalEntry* record, DWORD timeout_ms = 10000) const;
+
   // The exit code, once the process has ended within |timeout_ms|.
   std::optional<DWORD> WaitForExit(DWORD timeout_ms = 10000) const;
 

@@ -51,12 +51,17 @@ EngineProject EngineTest::BundleProject(std::vector<std::string> arguments) {
   return project;
 }
 
-::testing::AssertionResult EngineTest::BreakBundle() {
-  if (DeleteFileW((bundle_.data() + L"\\icudtl.dat").c_str())) {
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult EngineTest::FailNextCreation(int failure,
+                                                        bool break_bundle) {
+  if (break_bundle &&
+      !DeleteFileW((bundle_.data() + L"\\icudtl.dat").c_str())) {
+    return ::testing::AssertionFailure()
+           << "the ICU data file could not be removed: error "
+           << GetLastError();
   }
-  return ::testing::AssertionFailure()
-         << "the ICU data file could not be removed: error " << GetLastError();
+  StandInSetFailure(failure);
+  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  return ::testing::AssertionSuccess();
 }
 
 // static

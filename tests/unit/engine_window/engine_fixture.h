@@ -31,9 +31,11 @@ class EngineTest : public testing::Test {
   // The project of the fixture's bundle, with |arguments| for the entry point.
   static EngineProject BundleProject(std::vector<std::string> arguments = {});
 
-  // Removes the bundle's ICU data file, so the engine finds the bundle
-  // incomplete.
-  ::testing::AssertionResult BreakBundle();
+  // Makes the next creation fail: the stand-in's |failure|, or else, with
+  // |break_bundle|, an incomplete bundle (no ICU data file). From then on the
+  // engine's hook consumes WM_FONTCHANGE, so that an offer that did reach the
+  // engine would come back consumed.
+  ::testing::AssertionResult FailNextCreation(int failure, bool break_bundle);
 
   // A window title no other test process uses, so that no opening mistakes
   // another test's window for a running instance.

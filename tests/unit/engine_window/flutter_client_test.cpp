@@ -251,12 +251,7 @@ class FailedCreationTest : public EngineTest,
                            public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailedCreationTest, ReportsAndLeavesAControllerWithoutView) {
-  if (GetParam().break_bundle) {
-    ASSERT_TRUE(BreakBundle());
-  }
-  StandInSetFailure(GetParam().failure);
-  // An offer that did reach the engine would come back consumed.
-  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  ASSERT_TRUE(FailNextCreation(GetParam().failure, GetParam().break_bundle));
 
   testing::internal::CaptureStderr();
   auto controller = std::make_unique<flutter::FlutterViewController>(

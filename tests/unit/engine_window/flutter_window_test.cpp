@@ -437,12 +437,7 @@ class FailedOpeningTest
       public testing::WithParamInterface<OpeningFailureCase> {};
 
 TEST_P(FailedOpeningTest, LeavesTheWindowHiddenWithoutPluginsOrView) {
-  if (GetParam().break_bundle) {
-    ASSERT_TRUE(BreakBundle());
-  }
-  StandInSetFailure(GetParam().failure);
-  // An offer that did reach the engine would come back consumed.
-  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  ASSERT_TRUE(FailNextCreation(GetParam().failure, GetParam().break_bundle));
   auto window = std::make_unique<FlutterWindow>(BundleProject());
 
   testing::internal::CaptureStderr();

@@ -68,8 +68,17 @@ WindowTest::~WindowTest() {
   for (HWND left : WindowsLeftBehind()) {
     wchar_t name[64] = {};
     GetClassNameW(left, name, 64);
+    wchar_t text[128] = {};
+    InternalGetWindowText(left, text, 128);
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(left, &process);
     ADD_FAILURE() << "the test left a window of the class "
-                  << ReferenceUtf8(name).value_or("?") << " behind";
+                  << ReferenceUtf8(name).value_or("?") << " behind: \""
+                  << ReferenceUtf8(text).value_or("?") << "\", thread "
+                  << thread << " (this one " << GetCurrentThreadId()
+                  << "), visible " << IsWindowVisible(left) << ", iconic "
+                  << IsIconic(left) << ", style 0x" << std::hex
+                  << GetWindowLongW(left, GWL_STYLE) << std::dec;
     DestroyWindow(left);
   }
 }
