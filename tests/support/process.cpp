@@ -1,27 +1,13 @@
 #include "tests/support/process.h"
 
+#include <tlhelp32.h>
+
 #include <map>
 #include <sstream>
 
 #include "tests/support/host_windows.h"
 
 namespace {
-
-std::string ReadFile(const std::wstring& path) {
-  std::string content;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
-    content.append(buffer, read);
-  }
-  CloseHandle(file);
-  return content;
-}
 
 // This process's environment with |changes| applied, as a sorted block.
 std::wstring EnvironmentBlock(
@@ -62,13 +48,12 @@ HostProcess::HostProcess(
     started_ << " (the bundle was not staged)";
     return;
   }
-  static int sequence = 0;
-  error_file_ = bundle.folder() + L"\\stderr-" + std::to_wstring(++sequence) +
-                L".txt";
+  if (!error_.made()) {
+    started_ = error_.made();
+    started_ << " (no file for standard error)";
+    return;
+  }
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  HANDLE error = CreateFileW(error_file_.c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ,
                              &inheritable, OPEN_EXISTING, 0, nullptr);
 
@@ -81,8 +66,8 @@ HostProcess::HostProcess(
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = error;
-  startup.hStdError = error;
+  startup.hStdOutput = error_.handle();
+  startup.hStdError = error_.handle();
   PROCESS_INFORMATION info = {};
   if (CreateProcessW(bundle.executable().c_str(), command_line.data(), nullptr,
                      nullptr, TRUE,
@@ -95,7 +80,6 @@ HostProcess::HostProcess(
     started_ = ::testing::AssertionFailure()
                << "CreateProcessW failed: error " << GetLastError();
   }
-  CloseHandle(error);
   CloseHandle(input);
 }
 
@@ -105,7 +89,31 @@ HostProcess::~HostProcess() {
     TerminateProcess(process_, 255);
     WaitForSingleObject(process_, 5000);
   }
+  EndChildren();
   CloseHandle(process_);
+}
+
+void HostProcess::EndChildren() const {
+  // NOTE: the host's process id cannot have gone to another process yet:
+  // this object still holds the host's handle.
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != id_) continue;
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                               entry.th32ProcessID);
+    if (!child) continue;
+    // A console host ends by itself once its last client has gone.
+    if (WaitForSingleObject(child, 5000) == WAIT_TIMEOUT) {
+      TerminateProcess(child, 255);
+      WaitForSingleObject(child, 5000);
+    }
+    CloseHandle(child);
+  }
+  CloseHandle(snapshot);
 }
 
 HWND HostProcess::WaitForWindow(DWORD timeout_ms) const {
@@ -191,7 +199,7 @@ std::optional<DWORD> HostProcess::WaitForExit(DWORD timeout_ms) const {
   return code;
 }
 
-std::string HostProcess::StandardError() const { return ReadFile(error_file_); }
+std::string HostProcess::StandardError() const { return error_.Read(); }
 
 std::vector<JournalEntry> HostProcess::Journal() const {
   std::vector<JournalEntry> mine;

@@ -15,9 +15,11 @@
 
 #include "tests/support/bundle.h"
 #include "tests/support/journal.h"
+#include "tests/support/temp_folder.h"
 
 // nyvel.exe started from a bundle with CreateProcessW, in the bundle's
-// folder; ended, if it still runs, when the object goes.
+// folder; ended, if it still runs, when the object goes, and so are the
+// processes it started.
 class HostProcess {
  public:
   // |arguments| is the raw text after the program path, including the
@@ -77,8 +79,14 @@ class HostProcess {
   void* CopyIntoProcess(const void* bytes, size_t size) const;
 
  private:
+  // Waits for the processes that the host started to end, and ends those
+  // that do not. A console host that the host's console brought along works
+  // in the bundle's folder, which cannot be removed while it runs.
+  void EndChildren() const;
+
   std::wstring journal_;
-  std::wstring error_file_;
+  // Standard output and error.
+  OutputFile error_{L"nyvel-stderr"};
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
   ::testing::AssertionResult started_;

@@ -1,10 +1,10 @@
 #include "tests/support/temp_folder.h"
 
-#include <windows.h>
 #include <bcrypt.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "tests/support/reference_utf8.h"
 
@@ -27,37 +27,87 @@ std::wstring RandomSuffix() {
   return text;
 }
 
-}  // namespace
-
-TempFolder::TempFolder(const std::wstring& prefix)
-    : made_(::testing::AssertionFailure()) {
+// Calls |make| with fresh names in the temporary folder, |prefix| followed by
+// random digits and |suffix|, until it makes something under one of them
+// (true) or fails for another reason than that the name is taken (false,
+// with the error left for GetLastError). Stores the name it made in |made|.
+::testing::AssertionResult MakeUnderFreshName(
+    const std::wstring& prefix, const std::wstring& suffix,
+    const std::function<bool(const std::wstring&)>& make, std::wstring* made) {
   wchar_t temp[MAX_PATH];
   const DWORD length = GetTempPathW(MAX_PATH, temp);
   if (length == 0 || length >= MAX_PATH) {
-    made_ << "no temporary folder: error " << GetLastError();
-    return;
+    return ::testing::AssertionFailure()
+           << "no temporary folder: error " << GetLastError();
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring candidate =
-        std::wstring(temp, length) + prefix + L"-" + RandomSuffix();
-    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-      path_ = candidate;
-      made_ = ::testing::AssertionSuccess();
-      return;
+        std::wstring(temp, length) + prefix + L"-" + RandomSuffix() + suffix;
+    if (make(candidate)) {
+      *made = candidate;
+      return ::testing::AssertionSuccess();
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS) {
-      made_ << "CreateDirectoryW(" << ReferenceUtf8(candidate).value_or("?")
-            << ") failed: error " << error;
-      return;
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      return ::testing::AssertionFailure()
+             << "cannot make " << ReferenceUtf8(candidate).value_or("?")
+             << ": error " << error;
     }
   }
-  made_ << "every name drawn for a folder in "
-        << ReferenceUtf8(temp).value_or("?") << " was taken";
+  return ::testing::AssertionFailure()
+         << "every name drawn in " << ReferenceUtf8(temp).value_or("?")
+         << " was taken";
 }
+
+}  // namespace
+
+TempFolder::TempFolder(const std::wstring& prefix)
+    : made_(MakeUnderFreshName(
+          prefix, L"",
+          [](const std::wstring& name) {
+            return CreateDirectoryW(name.c_str(), nullptr) != FALSE;
+          },
+          &path_)) {}
 
 TempFolder::~TempFolder() {
   if (!path_.empty()) RemoveTree(path_);
+}
+
+OutputFile::OutputFile(const std::wstring& prefix)
+    : handle_(INVALID_HANDLE_VALUE),
+      made_(MakeUnderFreshName(
+          prefix, L".txt",
+          [this](const std::wstring& name) {
+            SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr,
+                                               TRUE};
+            handle_ = CreateFileW(
+                name.c_str(), FILE_APPEND_DATA,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                &inheritable, CREATE_NEW,
+                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            return handle_ != INVALID_HANDLE_VALUE;
+          },
+          &path_)) {}
+
+OutputFile::~OutputFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+std::string OutputFile::Read() const {
+  std::string content;
+  if (path_.empty()) return content;
+  HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return content;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
+    content.append(buffer, read);
+  }
+  CloseHandle(file);
+  return content;
 }
 
 void RemoveTree(const std::wstring& folder) {

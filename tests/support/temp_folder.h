@@ -3,6 +3,8 @@
 #ifndef NYVEL_TESTS_SUPPORT_TEMP_FOLDER_H_
 #define NYVEL_TESTS_SUPPORT_TEMP_FOLDER_H_
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +31,36 @@ class TempFolder {
 
  private:
   std::wstring path_;
+  ::testing::AssertionResult made_;
+};
+
+// A new file in the system's temporary folder, under a name nobody else has,
+// for what a child process writes: its handle appends and is inherited by
+// children. The system deletes the file once the last handle to it is closed,
+// this object's and every child's.
+//
+// NOTE: not in a folder of the test's: a process that the child starts in
+// turn (the console host of a console that it allocates) inherits the handle
+// too and may close it only after the test has ended, which would keep such a
+// folder from being removed.
+class OutputFile {
+ public:
+  // |prefix| starts the file's name, to tell whose it is.
+  explicit OutputFile(const std::wstring& prefix);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Success, or why no file could be made.
+  const ::testing::AssertionResult& made() const { return made_; }
+  // The handle to give a child; INVALID_HANDLE_VALUE when there is no file.
+  HANDLE handle() const { return handle_; }
+  // What the file holds so far.
+  std::string Read() const;
+
+ private:
+  std::wstring path_;
+  HANDLE handle_;
   ::testing::AssertionResult made_;
 };
 
