@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "stand_ins/engine/stand_in_control.h"
-#include "tests/support/host_windows.h"
 #include "tests/support/reference_utf8.h"
 
 namespace {
@@ -11,21 +10,26 @@ namespace {
 // The windows of the classes the window tests make that this thread still
 // has: top-level ones, and those still under the message-only window.
 std::vector<HWND> WindowsLeftBehind() {
-  std::vector<HWND> left = HostClassWindows(GetCurrentProcessId(), kAnyTitle);
+  std::vector<HWND> candidates;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM left) {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (std::wstring(name) == kRecordedWindowClass) {
-          reinterpret_cast<std::vector<HWND>*>(left)->push_back(window);
-        }
+      [](HWND window, LPARAM candidates) {
+        reinterpret_cast<std::vector<HWND>*>(candidates)->push_back(window);
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&left));
-  for (const wchar_t* name : {kWindowClassName, kRecordedWindowClass}) {
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, name, nullptr);
-         window; window = FindWindowExW(HWND_MESSAGE, window, name, nullptr)) {
+      reinterpret_cast<LPARAM>(&candidates));
+  // NOTE: this finds the message-only windows of every process.
+  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr);
+       window; window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
+    candidates.push_back(window);
+  }
+  std::vector<HWND> left;
+  for (HWND window : candidates) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() &&
+        (std::wstring(name) == kWindowClassName ||
+         std::wstring(name) == kRecordedWindowClass)) {
       left.push_back(window);
     }
   }
