@@ -106,8 +106,9 @@ inline constexpr wchar_t kRecordedWindowClass[] = L"NyvelRecordedWindow";
 // messages recorded into |log| with |flags| from after its creation on (not
 // at all when |log| is null). Destroyed with the object that is returned, or
 // before with its parent.
-ScopedWindow CreateRecordedWindow(MessageLog* log, unsigned flags, DWORD style,
-                                  HWND parent, const RECT& rect);
+[[nodiscard]] ScopedWindow CreateRecordedWindow(MessageLog* log,
+                                                unsigned flags, DWORD style,
+                                                HWND parent, const RECT& rect);
 
 // Whether |log| holds |expected|, entry by entry; on a mismatch the message
 // lists both side by side and marks where they part.

@@ -74,24 +74,21 @@ TempFolder::~TempFolder() {
 }
 
 OutputFile::OutputFile(const std::wstring& prefix)
-    : handle_(INVALID_HANDLE_VALUE),
-      made_(MakeUnderFreshName(
+    : made_(MakeUnderFreshName(
           prefix, L".txt",
           [this](const std::wstring& name) {
             SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr,
                                                TRUE};
-            handle_ = CreateFileW(
+            HANDLE file = CreateFileW(
                 name.c_str(), FILE_APPEND_DATA,
                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                 &inheritable, CREATE_NEW,
                 FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-            return handle_ != INVALID_HANDLE_VALUE;
+            if (file == INVALID_HANDLE_VALUE) return false;
+            handle_.reset(file);
+            return true;
           },
           &path_)) {}
-
-OutputFile::~OutputFile() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-}
 
 std::string OutputFile::Read() const {
   std::string content;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 // A new folder in the system's temporary folder, removed with its whole tree
@@ -47,20 +48,22 @@ class OutputFile {
  public:
   // |prefix| starts the file's name, to tell whose it is.
   explicit OutputFile(const std::wstring& prefix);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
 
   // Success, or why no file could be made.
   const ::testing::AssertionResult& made() const { return made_; }
-  // The handle to give a child; INVALID_HANDLE_VALUE when there is no file.
-  HANDLE handle() const { return handle_; }
+  // The handle to give a child; null when there is no file.
+  HANDLE handle() const { return handle_.get(); }
   // What the file holds so far.
   std::string Read() const;
 
  private:
+  struct Closer {
+    using pointer = HANDLE;
+    void operator()(HANDLE file) const { CloseHandle(file); }
+  };
+
   std::wstring path_;
-  HANDLE handle_;
+  std::unique_ptr<void, Closer> handle_;
   ::testing::AssertionResult made_;
 };
 

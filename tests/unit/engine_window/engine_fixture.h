@@ -42,7 +42,8 @@ class EngineTest : public testing::Test {
   static std::wstring UniqueTitle();
 
  private:
-  // Outlives the test, and the working directory's move into it.
+  // Removed when the fixture goes, after TearDown has moved the working
+  // directory out of it.
   StagedBundle bundle_;
   std::wstring previous_directory_;
 };
