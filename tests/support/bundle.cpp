@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "tests/support/program_folder.h"
 #include "tests/support/reference_utf8.h"
 
 namespace {
@@ -49,13 +50,6 @@ std::string Show(const std::wstring& path) {
 }
 
 }  // namespace
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring program(path, length);
-  return program.substr(0, program.find_last_of(L'\\'));
-}
 
 // static
 StagedBundle::Options StagedBundle::DataOnly() {

@@ -58,8 +58,4 @@ class StagedBundle {
   ::testing::AssertionResult staged_;
 };
 
-// The folder of the running test program, where nyvel.exe and the stand-in
-// DLLs are built.
-std::wstring ProgramFolder();
-
 #endif  // NYVEL_TESTS_SUPPORT_BUNDLE_H_

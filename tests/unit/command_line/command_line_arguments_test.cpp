@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 // The program beside this test that prints its CommandLineUtf8Arguments.
 std::wstring PrintArgumentsPath() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.rfind(L'\\') + 1) + L"print_arguments.exe";
+  return ProgramFolder() + L"\\print_arguments.exe";
 }
 
 // Reads what print_arguments wrote: a count line, then "length hex" lines.
