@@ -9,7 +9,12 @@
 //   NYVEL_STAND_IN_DPI      the DPI every monitor reports
 //
 // A journal line is a call name followed by tab-separated key=value fields;
-// in values, bytes outside printable ASCII and '%' are written as %XX.
+// in values, bytes outside printable ASCII and '%' are written as %XX. Besides
+// the engine's calls it records what its view receives (ViewPlaced,
+// ViewFocus, ViewKeyDown, ViewChar), the COM apartment of the calling thread
+// at the engine's creation and the controller's destruction ("apartment"),
+// and the end of the process (ProcessDetach, with the apartment that the
+// ending thread leaves).
 #ifndef NYVEL_STAND_INS_ENGINE_STAND_IN_CONTROL_H_
 #define NYVEL_STAND_INS_ENGINE_STAND_IN_CONTROL_H_
 

@@ -4,6 +4,7 @@
 #include "stand_ins/engine/stand_in_control.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,31 @@ std::string Hex(const void* pointer) {
 }
 
 std::string Number(long long value) { return std::to_string(value); }
+
+// The COM apartment of the calling thread: "main-sta" for the process's first
+// single-threaded apartment, "sta", "mta", "na", or "none" before COM is
+// initialised on the thread and after it is left.
+std::string Apartment() {
+  APTTYPE type;
+  APTTYPEQUALIFIER qualifier;
+  const HRESULT result = CoGetApartmentType(&type, &qualifier);
+  if (result == CO_E_NOTINITIALIZED) return "none";
+  if (FAILED(result)) return "error-" + Number(static_cast<unsigned>(result));
+  switch (type) {
+    case APTTYPE_MAINSTA:
+      return "main-sta";
+    case APTTYPE_STA:
+      return "sta";
+    case APTTYPE_MTA:
+      // The implicit one: the thread never joined, another thread made it.
+      return qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA ? "implicit-mta"
+                                                        : "mta";
+    case APTTYPE_NA:
+      return "na";
+    default:
+      return "type-" + Number(type);
+  }
+}
 
 // Builds "k=v\tk=v" from pairs, escaping the values.
 class Fields {
@@ -218,6 +244,16 @@ LRESULT CALLBACK ViewProcedure(HWND window, UINT message, WPARAM wparam,
     case WM_SETFOCUS:
       Record("ViewFocus", Fields().Add("view", window));
       return 0;
+    // What the keyboard gives the view: keys, and the characters that the
+    // message loop's translation makes of them.
+    case WM_KEYDOWN:
+      Record("ViewKeyDown", Fields().Add("view", window).Add(
+                                "key", static_cast<long long>(wparam)));
+      return 0;
+    case WM_CHAR:
+      Record("ViewChar", Fields().Add("view", window).Add(
+                             "code", static_cast<long long>(wparam)));
+      return 0;
     case kFirstFrameMessage: {
       HWND root = GetAncestor(window, GA_ROOT);
       if (root && root != window &&
@@ -286,6 +322,10 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     state().module = module;
     InitializeCriticalSection(&state().lock);
     ReadEnvironment();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    // The thread that ends the process, with the apartment that it leaves
+    // COM in. ole32 is still there: this library needs it, so it goes after.
+    Record("ProcessDetach", Fields().Add("apartment", Apartment()));
   }
   return TRUE;
 }
@@ -392,7 +432,8 @@ FlutterDesktopEngineRef FlutterDesktopEngineCreate(
     fields.Add(key.c_str(), record->arguments[i] ? record->arguments[i] : "");
   }
   fields.Add("first_setting", record->first_setting)
-      .Add("second_setting", record->second_setting);
+      .Add("second_setting", record->second_setting)
+      .Add("apartment", Apartment());
   FlutterDesktopEngine* engine = nullptr;
   if (s.failure != kStandInFailEngine && record->assets_folder &&
       record->icu_data_file && record->app_library && record->entry_point) {
@@ -484,7 +525,9 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
 
 void FlutterDesktopViewControllerDestroy(
     FlutterDesktopViewControllerRef controller) {
-  Record("ViewControllerDestroy", Fields().Add("controller", controller));
+  Record("ViewControllerDestroy", Fields()
+                                      .Add("controller", controller)
+                                      .Add("apartment", Apartment()));
   if (!controller) return;
   DestroyWindow(controller->view.window);
   --state().live_controllers;

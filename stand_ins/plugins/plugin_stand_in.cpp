@@ -1,16 +1,39 @@
 // One stand-in plugin library, built once per plugin DLL of the plugin table
-// with PLUGIN_LIBRARY and PLUGIN_FUNCTION set, and STAND_IN_EXPORTS_<name> for
-// each further function the executable imports from it. It records its
-// registration in the stand-in engine's journal.
+// with PLUGIN_FUNCTION set, and STAND_IN_EXPORTS_<name> for each further
+// function the executable imports from it. It records its registration in the
+// stand-in engine's journal, under the file name it was loaded from.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/flutter_windows.h"
 #include "stand_ins/engine/stand_in_control.h"
 
 #define STRINGIFY_(x) #x
 #define STRINGIFY(x) STRINGIFY_(x)
+
+namespace {
+
+// The file name of this library as the loader found it, so that the journal
+// names the DLL that was really called.
+const char* LibraryFileName() {
+  static char name[MAX_PATH] = "";
+  if (name[0]) return name;
+  HMODULE self = nullptr;
+  char path[MAX_PATH] = "";
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<const char*>(&LibraryFileName),
+                         &self) &&
+      GetModuleFileNameA(self, path, MAX_PATH)) {
+    const char* slash = std::strrchr(path, '\\');
+    std::snprintf(name, sizeof(name), "%s", slash ? slash + 1 : path);
+  }
+  return name;
+}
+
+}  // namespace
 
 extern "C" __declspec(dllexport) void PLUGIN_FUNCTION(
     FlutterDesktopPluginRegistrarRef registrar) {
@@ -19,8 +42,9 @@ extern "C" __declspec(dllexport) void PLUGIN_FUNCTION(
     return;
   }
   char fields[512];
-  std::snprintf(fields, sizeof(fields), "library=%s\tfunction=%s\tregistrar=0x%llx",
-                STRINGIFY(PLUGIN_LIBRARY), function,
+  std::snprintf(fields, sizeof(fields),
+                "library=%s\tfunction=%s\tregistrar=0x%llx", LibraryFileName(),
+                function,
                 static_cast<unsigned long long>(
                     reinterpret_cast<uintptr_t>(registrar)));
   StandInRecord("PluginRegister", fields);

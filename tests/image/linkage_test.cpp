@@ -4,9 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/image/pe_file.h"
+#include "tests/support/expected_plugins.h"
 
 namespace {
 
@@ -27,52 +32,6 @@ const char* const kEngineFunctions[] = {
     "FlutterDesktopViewControllerGetView",
     "FlutterDesktopViewControllerHandleTopLevelWindowProc",
     "FlutterDesktopViewGetHWND",
-};
-
-// Written out here rather than read from plugins/plugin_libraries.txt, so that
-// a wrong row in that table shows up as a wrong import.
-const struct {
-  const char* library;
-  std::vector<std::string> functions;
-} kPluginLibraries[] = {
-    {"app_links_plugin.dll",
-     {"AppLinksPluginCApiRegisterWithRegistrar", "SendAppLink"}},
-    {"bonsoir_windows_plugin.dll",
-     {"BonsoirWindowsPluginCApiRegisterWithRegistrar"}},
-    {"connectivity_plus_plugin.dll",
-     {"ConnectivityPlusWindowsPluginRegisterWithRegistrar"}},
-    {"desktop_webview_window_plugin.dll",
-     {"DesktopWebviewWindowPluginRegisterWithRegistrar"}},
-    {"file_selector_windows_plugin.dll",
-     {"FileSelectorWindowsRegisterWithRegistrar"}},
-    {"flutter_inappwebview_windows_plugin.dll",
-     {"FlutterInappwebviewWindowsPluginCApiRegisterWithRegistrar"}},
-    {"flutter_secure_storage_windows_plugin.dll",
-     {"FlutterSecureStorageWindowsPluginRegisterWithRegistrar"}},
-    {"flutter_timezone_plugin.dll",
-     {"FlutterTimezonePluginCApiRegisterWithRegistrar"}},
-    {"irondash_engine_context_plugin.dll",
-     {"IrondashEngineContextPluginCApiRegisterWithRegistrar"}},
-    {"local_notifier_plugin.dll", {"LocalNotifierPluginRegisterWithRegistrar"}},
-    {"media_kit_libs_windows_audio_plugin.dll",
-     {"MediaKitLibsWindowsAudioPluginCApiRegisterWithRegistrar"}},
-    {"permission_handler_windows_plugin.dll",
-     {"PermissionHandlerWindowsPluginRegisterWithRegistrar"}},
-    {"screen_retriever_windows_plugin.dll",
-     {"ScreenRetrieverWindowsPluginCApiRegisterWithRegistrar"}},
-    {"share_plus_plugin.dll",
-     {"SharePlusWindowsPluginCApiRegisterWithRegistrar"}},
-    {"speech_to_text_windows_plugin.dll",
-     {"SpeechToTextWindowsRegisterWithRegistrar"}},
-    {"sqlite3_flutter_libs_plugin.dll",
-     {"Sqlite3FlutterLibsPluginRegisterWithRegistrar"}},
-    {"super_native_extensions_plugin.dll",
-     {"SuperNativeExtensionsPluginCApiRegisterWithRegistrar"}},
-    {"system_theme_plugin.dll", {"SystemThemePluginRegisterWithRegistrar"}},
-    {"tray_manager_plugin.dll", {"TrayManagerPluginRegisterWithRegistrar"}},
-    {"url_launcher_windows_plugin.dll",
-     {"UrlLauncherWindowsRegisterWithRegistrar"}},
-    {"window_manager_plugin.dll", {"WindowManagerPluginRegisterWithRegistrar"}},
 };
 
 // DLLs that every Windows installation has. Anything else beside the platform
@@ -101,19 +60,28 @@ TEST_F(ImageLinkage, ImportsExactlyTheEngineFunctionsTheHostCalls) {
               UnorderedElementsAreArray(kEngineFunctions));
 }
 
+// The registration function of each plugin with a library of its own, from
+// that library and nothing else from it but the app-links library's
+// SendAppLink.
 TEST_F(ImageLinkage, ImportsEachPluginLibraryWithItsOwnFunctions) {
-  ASSERT_EQ(std::size(kPluginLibraries), 21u);
-  for (const auto& plugin : kPluginLibraries) {
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
+    if (!plugin.library) continue;
     SCOPED_TRACE(plugin.library);
+    std::vector<std::string> functions = {plugin.registration_function};
+    if (std::string(plugin.library) == kAppLinksLibrary) {
+      functions.push_back(kSendAppLink);
+    }
     ASSERT_EQ(imports_.count(plugin.library), 1u) << "not imported";
     EXPECT_THAT(imports_[plugin.library],
-                UnorderedElementsAreArray(plugin.functions));
+                UnorderedElementsAreArray(functions));
   }
 }
 
 TEST_F(ImageLinkage, EveryOtherImportIsASystemDll) {
   std::set<std::string> platform = {"flutter_windows.dll"};
-  for (const auto& plugin : kPluginLibraries) platform.insert(plugin.library);
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
+    if (plugin.library) platform.insert(plugin.library);
+  }
   for (const auto& [dll, functions] : imports_) {
     if (platform.count(dll)) continue;
     EXPECT_TRUE(kSystemDlls.count(dll)) << dll << " is not a system DLL";
@@ -125,47 +93,86 @@ TEST_F(ImageLinkage, EveryOtherImportIsASystemDll) {
   }
 }
 
-// A delay-loaded DLL would be missing at its first call instead of at start.
-// MSVC's linker records delay loads here; GNU ld leaves this entry empty for
-// dlltool's delay libraries, but their DLLs then drop out of the import table,
-// which the tests above check.
-TEST_F(ImageLinkage, HasNoDelayLoadImports) {
-  const IMAGE_DATA_DIRECTORY& delay =
-      pe_.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT);
-  EXPECT_EQ(delay.VirtualAddress, 0u);
-  EXPECT_EQ(delay.Size, 0u);
+// A DLL that is delay-loaded, or loaded by name at run time, would be missing
+// at its first call instead of at start. Either way the executable would carry
+// the DLL's name a second time, beside the import table (a delay-load
+// descriptor's name, or the text handed to LoadLibrary). So each platform
+// DLL's name may stand in the file just once, as narrow text: in its import
+// descriptor. (GNU ld never fills the delay-import directory, so that
+// directory alone could not tell.)
+TEST_F(ImageLinkage, NamesEachPlatformDllOnlyInItsImport) {
+  auto bytes = ReadWholeFile(NyvelExePath());
+  ASSERT_TRUE(bytes);
+  std::string lower(bytes->begin(), bytes->end());
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(c)); });
+  // Counts |text| in the file as ASCII, or as UTF-16 when |wide|.
+  auto occurrences = [&](const std::string& text, bool wide) {
+    std::string pattern;
+    for (char c : text) {
+      pattern += c;
+      if (wide) pattern += '\0';
+    }
+    size_t count = 0;
+    for (size_t at = lower.find(pattern); at != std::string::npos;
+         at = lower.find(pattern, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+
+  std::vector<std::string> dlls = {"flutter_windows.dll"};
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
+    if (plugin.library) dlls.push_back(plugin.library);
+  }
+  for (const std::string& dll : dlls) {
+    SCOPED_TRACE(dll);
+    ASSERT_EQ(imports_.count(dll), 1u) << "not imported";
+    EXPECT_EQ(occurrences(dll, /*wide=*/false), 1u);
+    EXPECT_EQ(occurrences(dll, /*wide=*/true), 0u);
+  }
 }
 
-TEST_F(ImageLinkage, ExportsExactlyTheFourFirebaseRegistrationFunctions) {
+// The plugins without a library of their own are entered through the
+// executable: their functions are its exports, and nothing else is.
+TEST_F(ImageLinkage, ExportsExactlyTheFirebaseRegistrationFunctions) {
   uint32_t function_count = 0;
   auto exports = pe_.Exports(&function_count);
   ASSERT_TRUE(exports) << "malformed export table";
-  EXPECT_EQ(function_count, 4u) << "exports without a name count too";
 
   std::vector<std::string> names;
-  std::string core;
   for (const Export& entry : *exports) {
     names.push_back(entry.name);
-    if (entry.name.find("FirebaseCore") != std::string::npos) core = entry.name;
     // A forwarder or a data export would not be a function to call.
     const IMAGE_SECTION_HEADER* section = pe_.SectionOf(entry.rva);
     ASSERT_TRUE(section) << entry.name;
     EXPECT_TRUE(section->Characteristics & IMAGE_SCN_MEM_EXECUTE)
         << entry.name << " does not lead to code";
   }
-  ASSERT_EQ(names.size(), 4u);
-  EXPECT_THAT(names, ::testing::IsSupersetOf(
-                         {"CloudFirestorePluginCApiRegisterWithRegistrar",
-                          "FirebaseAuthPluginCApiRegisterWithRegistrar",
-                          "FirebaseStoragePluginCApiRegisterWithRegistrar"}));
+  std::vector<std::string> plain;
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
+    if (!plugin.library) plain.push_back(plugin.registration_function);
+  }
+  EXPECT_EQ(function_count, plain.size()) << "exports without a name count too";
+  ASSERT_EQ(names.size(), plain.size());
+
   // The core plugin's function has C++ linkage: its name carries its
-  // parameter's type after the plain name.
-  const std::string plain = "FirebaseCorePluginCApiRegisterWithRegistrar";
-  const size_t at = core.find(plain);
-  ASSERT_NE(at, std::string::npos) << "no export for the core plugin";
-  EXPECT_NE(core, plain);
-  EXPECT_THAT(core.substr(at + plain.size()),
-              HasSubstr("FlutterDesktopPluginRegistrar"));
+  // parameter's type after the plain name. The others have C linkage.
+  const std::string core = "FirebaseCorePluginCApiRegisterWithRegistrar";
+  for (const std::string& function : plain) {
+    SCOPED_TRACE(function);
+    if (function != core) {
+      EXPECT_THAT(names, ::testing::Contains(function));
+      continue;
+    }
+    auto decorated = std::find_if(names.begin(), names.end(), [&](auto& name) {
+      return name.find(core) != std::string::npos;
+    });
+    ASSERT_NE(decorated, names.end()) << "no export for the core plugin";
+    EXPECT_NE(*decorated, core);
+    EXPECT_THAT(decorated->substr(decorated->find(core) + core.size()),
+                HasSubstr("FlutterDesktopPluginRegistrar"));
+  }
 }
 
 }  // namespace

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-std::wstring NyvelExePath() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"nyvel.exe";
-}
+#include "tests/support/program_folder.h"
+
+std::wstring NyvelExePath() { return ProgramFolder() + L"\\nyvel.exe"; }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,

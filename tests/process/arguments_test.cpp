@@ -27,15 +27,8 @@ TEST_P(CommandLineTest, EngineReceivesBundleAndArguments) {
   const CommandLineCase& test_case = GetParam();
   StagedBundle bundle;
   HostProcess host(bundle, test_case.arguments);
-  ASSERT_TRUE(host.started());
-  ASSERT_TRUE(host.WaitForJournal([](const std::vector<JournalEntry>& journal) {
-    return !EntriesOf(journal, "EngineCreate").empty();
-  }));
-
-  const std::vector<JournalEntry> created =
-      EntriesOf(host.Journal(), "EngineCreate");
-  ASSERT_EQ(created.size(), 1u);
-  const JournalEntry& record = created.front();
+  JournalEntry record;
+  ASSERT_TRUE(host.WaitForEngineCreation(&record));
   EXPECT_EQ(record.Get("assets"), "data\\flutter_assets");
   EXPECT_EQ(record.Get("icu"), "data\\icudtl.dat");
   EXPECT_EQ(record.Get("aot"), "data\\app.so");

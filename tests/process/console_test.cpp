@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/host_windows.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST(ProcessConsole, UnderADebuggerTheHostRunsAndClosesNormally) {
   bool closed = false;
   const DWORD code = DebugUntilExit(host, [&] {
     if (closed || EntriesOf(host.Journal(), "ViewFocus").empty()) return;
-    std::vector<HWND> windows = HostWindows(host.id());
+    const std::vector<HWND> windows = HostClassWindows(host.id(), kHostTitle);
     if (windows.empty()) return;
     PostMessageW(windows.front(), WM_CLOSE, 0, 0);
     closed = true;

@@ -1,5 +1,6 @@
 // Reading a launched host's journal: the lines after a mark, where the view
-// was last placed, and lines reduced to what a sequence check compares.
+// was last placed, the COM apartment at a call, and lines reduced to what a
+// sequence check compares.
 #ifndef NYVEL_TESTS_PROCESS_HOST_JOURNAL_H_
 #define NYVEL_TESTS_PROCESS_HOST_JOURNAL_H_
 
@@ -27,6 +28,17 @@ inline std::optional<JournalEntry> LastViewPlaced(
   std::vector<JournalEntry> placed = EntriesOf(journal, "ViewPlaced");
   if (placed.empty()) return std::nullopt;
   return placed.back();
+}
+
+// The COM apartment that the one |call| line of |journal| records ("main-sta",
+// "none", ...), or what is wrong with the lines of that call.
+inline std::string ApartmentAt(const std::vector<JournalEntry>& journal,
+                               const std::string& call) {
+  const std::vector<JournalEntry> lines = EntriesOf(journal, call);
+  if (lines.size() != 1) {
+    return std::to_string(lines.size()) + " lines of " + call;
+  }
+  return lines.front().Get("apartment");
 }
 
 // "TopLevelWindowProc 0x1d consumed=0": the hook's line as sequences compare

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/process/host_journal.h"
+#include "tests/support/host_windows.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -33,12 +34,17 @@ std::vector<std::string> EndingOf(const std::vector<JournalEntry>& journal) {
   return ending;
 }
 
+// The main thread's COM apartment, as the engine sees it: single-threaded
+// (the first of the process) from before the engine is made until the loop
+// ends, then left.
+constexpr char kMainApartment[] = "main-sta";
+constexpr char kNoApartment[] = "none";
+
 TEST(Process, ClosingTheWindowEndsWithExitCodeZero) {
   StagedBundle bundle;
   HostProcess host(bundle);
-  ASSERT_TRUE(host.started());
-  HWND window = host.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(host.WaitUntilHosted(&window));
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(host.WaitForExit(), 0u);
 
@@ -58,14 +64,19 @@ TEST(Process, ClosingTheWindowEndsWithExitCodeZero) {
   EXPECT_EQ(destroyed[0].Handle("controller"), created[0].Handle("result"));
   // The engine ends with its controller; nobody destroys it on its own.
   EXPECT_TRUE(EntriesOf(journal, "EngineDestroy").empty());
+
+  // Shell dialogs and drag and drop need the single-threaded apartment, all
+  // the time the window is served; COM is left once the loop is over.
+  EXPECT_EQ(ApartmentAt(journal, "EngineCreate"), kMainApartment);
+  EXPECT_EQ(ApartmentAt(journal, "ViewControllerDestroy"), kMainApartment);
+  EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kNoApartment);
 }
 
 TEST(Process, QuitMessageFromOutsideEndsWithExitCodeZero) {
   StagedBundle bundle;
   HostProcess host(bundle);
-  ASSERT_TRUE(host.started());
-  HWND window = host.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(host.WaitUntilHosted(&window));
   const DWORD main_thread = GetWindowThreadProcessId(window, nullptr);
   ASSERT_TRUE(PostThreadMessageW(main_thread, WM_QUIT, 5, 0));
   // The quit message's own code is not the exit code.
@@ -83,6 +94,11 @@ TEST(Process, QuitMessageFromOutsideEndsWithExitCodeZero) {
       EntriesOf(journal, "ViewControllerDestroy");
   ASSERT_EQ(destroyed.size(), 1u);
   EXPECT_EQ(destroyed[0].Handle("controller"), created[0].Handle("result"));
+  // COM is left after this loop's end too.
+  // NOTE: that COM is left before the window object goes does not show here:
+  // Wine's input-method support holds the apartment of a thread with windows
+  // as well, until its windows are gone.
+  EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kNoApartment);
 }
 
 struct FailureCase {
@@ -123,6 +139,8 @@ TEST_P(StartFailureTest, EndsWithExitCodeOneAndRegistersNothing) {
   // No lookup, no registration, no hook and no destruction of a controller
   // that was never made.
   EXPECT_EQ(CallsOf(journal), test_case.calls);
+  // No loop ran, so COM was never left: the process ends in the apartment.
+  EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kMainApartment);
   const std::vector<JournalEntry> created =
       EntriesOf(journal, "ViewControllerCreate");
   if (!test_case.controller_failure.empty()) {
@@ -138,19 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EngineFails",
                     L"engine",
                     true,
-                    {"GetDpiForMonitor", "EngineCreate"},
+                    {"GetDpiForMonitor", "EngineCreate", "ProcessDetach"},
                     ""},
         FailureCase{"ControllerFails",
                     L"controller",
                     true,
                     {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
-                     "ViewControllerCreate"},
+                     "ViewControllerCreate", "ProcessDetach"},
                     "switched"},
         FailureCase{"DataFolderMissing",
                     L"",
                     false,
                     {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
-                     "ViewControllerCreate"},
+                     "ViewControllerCreate", "ProcessDetach"},
                     "bundle"}),
     [](const testing::TestParamInfo<FailureCase>& info) {
       return std::string(info.param.name);
@@ -177,9 +195,8 @@ TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
   const SecondStartCase& test_case = GetParam();
   StagedBundle bundle;
   HostProcess first(bundle);
-  ASSERT_TRUE(first.started());
-  HWND window = first.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(first.WaitUntilHosted(&window));
   if (test_case.show_first) {
     ShowWindow(window, test_case.show_first);
     ASSERT_EQ(IsIconic(window) != FALSE, test_case.show_first == SW_MINIMIZE);
@@ -190,22 +207,28 @@ TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
   ASSERT_TRUE(second.started());
   EXPECT_EQ(second.WaitForExit(), 1u);
 
-  // The second process only hands over: no engine, no plugin, no window.
+  // The second process only hands over: no engine, no plugin, no window,
+  // and it ends without leaving COM.
   const std::vector<JournalEntry> handed = second.Journal();
-  EXPECT_EQ(CallsOf(handed), std::vector<std::string>{"SendAppLink"});
+  EXPECT_EQ(CallsOf(handed),
+            (std::vector<std::string>{"SendAppLink", "ProcessDetach"}));
   ASSERT_FALSE(handed.empty());
   EXPECT_EQ(handed[0].Handle("window"), Handle(window));
   EXPECT_EQ(handed[0].Number("visible"),
             test_case.visible_at_hand_over ? 1 : 0);
+  EXPECT_EQ(ApartmentAt(handed, "ProcessDetach"), kMainApartment);
 
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(GetForegroundWindow(), window);
+  // Raised to the top, not made a window that stays on top of all others.
+  EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   EXPECT_FALSE(IsIconic(window));
   EXPECT_EQ(IsZoomed(window) != FALSE, test_case.zoomed);
 
   // The first runs on with its one window and its one view.
   EXPECT_FALSE(first.WaitForExit(0));
-  EXPECT_EQ(HostWindows(first.id()), std::vector<HWND>{window});
+  EXPECT_EQ(HostClassWindows(first.id(), kHostTitle),
+            std::vector<HWND>{window});
   const std::vector<JournalEntry> running = first.Journal();
   EXPECT_EQ(EntriesOf(running, "ViewControllerCreate").size(), 1u);
   EXPECT_TRUE(EntriesOf(running, "ViewControllerDestroy").empty());

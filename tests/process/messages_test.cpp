@@ -1,6 +1,7 @@
 // Messages for the running host's window, sent from outside: the view
-// follows size and DPI changes, a font change reaches the engine, and what
-// the engine's hook consumes goes no further.
+// follows size and DPI changes, a font change reaches the engine, what the
+// engine's hook consumes goes no further, and keys reach the view as
+// characters.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,10 +15,14 @@
 namespace {
 
 // Answered only after the main thread has handled everything sent before.
-void Synchronize(HWND window) {
+::testing::AssertionResult Synchronize(HWND window) {
   DWORD_PTR unused;
-  ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000,
-                                  &unused));
+  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000,
+                          &unused)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "the host's main thread did not answer: error " << GetLastError();
 }
 
 void ExpectWindowRect(HWND window, const RECT& expected) {
@@ -35,17 +40,42 @@ class ProcessMessages : public testing::Test {
   void Start(const std::vector<std::pair<std::wstring, std::wstring>>&
                  environment = {}) {
     host_ = std::make_unique<HostProcess>(bundle_, L"", environment);
-    ASSERT_TRUE(host_->started());
-    window_ = host_->WaitForHostedWindow();
-    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(host_->WaitUntilHosted(&window_));
     initial_ = FillingClientArea(window_);
     mark_ = host_->Journal().size();
   }
 
-  // The journal since the host finished starting.
-  std::vector<JournalEntry> Recent() const {
-    Synchronize(window_);
-    return Since(host_->Journal(), mark_);
+  // The journal since the host finished starting, once the main thread has
+  // handled everything sent to it before.
+  ::testing::AssertionResult Recent(std::vector<JournalEntry>* recent) const {
+    ::testing::AssertionResult synchronized = Synchronize(window_);
+    *recent = Since(host_->Journal(), mark_);
+    return synchronized;
+  }
+
+  // Whether the client area changed since the start and the view was last
+  // placed to fill it as it is now.
+  ::testing::AssertionResult ViewFillsTheChangedClientArea() const {
+    const Placement filling = FillingClientArea(window_);
+    if (filling == initial_) {
+      return ::testing::AssertionFailure()
+             << "the client area did not change: " << filling;
+    }
+    std::vector<JournalEntry> recent;
+    if (::testing::AssertionResult synchronized = Recent(&recent);
+        !synchronized) {
+      return synchronized;
+    }
+    const std::optional<JournalEntry> placed = LastViewPlaced(recent);
+    if (!placed) {
+      return ::testing::AssertionFailure() << "the view was not placed again";
+    }
+    if (!(PlacementOf(*placed) == filling)) {
+      return ::testing::AssertionFailure()
+             << "the view was last placed " << PlacementOf(*placed)
+             << ", not " << filling;
+    }
+    return ::testing::AssertionSuccess();
   }
 
   StagedBundle bundle_;
@@ -61,19 +91,17 @@ TEST_F(ProcessMessages, ViewFollowsResize) {
                            SWP_NOZORDER | SWP_NOACTIVATE));
 
   ExpectWindowRect(window_, {60, 40, 1060, 680});
-  const Placement filling = FillingClientArea(window_);
-  ASSERT_FALSE(filling == initial_);
-  std::optional<JournalEntry> placed = LastViewPlaced(Recent());
-  ASSERT_TRUE(placed);
-  EXPECT_EQ(PlacementOf(*placed), filling);
+  EXPECT_TRUE(ViewFillsTheChangedClientArea());
 }
 
 TEST_F(ProcessMessages, FontChangeReloadsFontsAfterTheHookDeclines) {
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(SendMessageW(window_, WM_FONTCHANGE, 0, 0), 0);
 
+  std::vector<JournalEntry> recent;
+  ASSERT_TRUE(Recent(&recent));
   std::vector<std::string> actual;
-  for (const JournalEntry& entry : Recent()) {
+  for (const JournalEntry& entry : recent) {
     if (entry.call == "TopLevelWindowProc" &&
         entry.Number("message") == WM_FONTCHANGE) {
       actual.push_back(HookLine(entry));
@@ -98,11 +126,7 @@ TEST_F(ProcessMessages, DpiChangeTakesTheSuggestedRectangle) {
             0);
 
   ExpectWindowRect(window_, suggested);
-  const Placement filling = FillingClientArea(window_);
-  ASSERT_FALSE(filling == initial_);
-  std::optional<JournalEntry> placed = LastViewPlaced(Recent());
-  ASSERT_TRUE(placed);
-  EXPECT_EQ(PlacementOf(*placed), filling);
+  EXPECT_TRUE(ViewFillsTheChangedClientArea());
 }
 
 // The hook consumes WM_SIZE with 7 and WM_FONTCHANGE with 11.
@@ -118,7 +142,8 @@ TEST_F(ProcessMessages, ConsumedSizeLeavesTheViewWhereItWas) {
                            SWP_NOZORDER | SWP_NOACTIVATE));
   ExpectWindowRect(window_, {60, 40, 1060, 680});
 
-  const std::vector<JournalEntry> recent = Recent();
+  std::vector<JournalEntry> recent;
+  ASSERT_TRUE(Recent(&recent));
   std::vector<std::string> sizes;
   for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
     if (entry.Number("message") == WM_SIZE) sizes.push_back(HookLine(entry));
@@ -133,7 +158,8 @@ TEST_F(ProcessMessages, ConsumedFontChangeReloadsNoFonts) {
   ASSERT_NO_FATAL_FAILURE(Start(Consuming()));
   EXPECT_EQ(SendMessageW(window_, WM_FONTCHANGE, 0, 0), 11);
 
-  const std::vector<JournalEntry> recent = Recent();
+  std::vector<JournalEntry> recent;
+  ASSERT_TRUE(Recent(&recent));
   std::vector<std::string> fonts;
   for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
     if (entry.Number("message") == WM_FONTCHANGE) {
@@ -143,6 +169,36 @@ TEST_F(ProcessMessages, ConsumedFontChangeReloadsNoFonts) {
   EXPECT_EQ(fonts, std::vector<std::string>{"TopLevelWindowProc 0x1d "
                                             "consumed=1"});
   EXPECT_TRUE(EntriesOf(recent, "EngineReloadSystemFonts").empty());
+}
+
+// The message loop translates every key it takes into the characters it
+// types, as a key press from the keyboard would be. Posted to the view
+// straight away, the key needs neither the foreground nor the focus.
+TEST_F(ProcessMessages, KeyForTheViewAlsoBringsItsCharacter) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const HWND view = GetWindow(window_, GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  const UINT scan_code = MapVirtualKeyW('A', MAPVK_VK_TO_VSC);
+  ASSERT_NE(scan_code, 0u);
+  // One press of the A key, no modifier held: a lower-case a.
+  ASSERT_TRUE(PostMessageW(view, WM_KEYDOWN, 'A', MAKELPARAM(1, scan_code)));
+
+  const bool typed =
+      host_->WaitForJournal([](const std::vector<JournalEntry>& journal) {
+        return !EntriesOf(journal, "ViewChar").empty();
+      });
+  std::vector<JournalEntry> recent;
+  ASSERT_TRUE(Recent(&recent));
+  std::vector<std::string> keyboard;
+  for (const JournalEntry& entry : recent) {
+    if (entry.call == "ViewKeyDown") {
+      keyboard.push_back("key " + entry.Get("key"));
+    } else if (entry.call == "ViewChar") {
+      keyboard.push_back("character " + entry.Get("code"));
+    }
+  }
+  EXPECT_TRUE(typed) << "no character reached the view";
+  EXPECT_EQ(keyboard, (std::vector<std::string>{"key 65", "character 97"}));
 }
 
 }  // namespace

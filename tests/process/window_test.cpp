@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/process/host_journal.h"
+#include "tests/support/expected_plugins.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -28,9 +29,8 @@ TEST_P(WindowGeometryTest, HiddenWindowAtScaledGeometryFilledByView) {
   StagedBundle bundle;
   HostProcess host(bundle, L"",
                    {{L"NYVEL_STAND_IN_DPI", std::to_wstring(test_case.dpi)}});
-  ASSERT_TRUE(host.started());
-  HWND window = host.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(host.WaitUntilHosted(&window));
 
   RECT frame = {};
   GetWindowRect(window, &frame);
@@ -66,61 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
       return "Dpi" + std::to_string(info.param.dpi);
     });
 
-// The 25 registrar names in registration order, with the stand-in library
-// that records the registration (none for the plugins in the executable).
-struct PluginRow {
-  const char* registrar_name;
-  const char* library;
-};
-
-constexpr PluginRow kPlugins[] = {
-    {"AppLinksPluginCApi", "app_links_plugin"},
-    {"BonsoirWindowsPluginCApi", "bonsoir_windows_plugin"},
-    {"CloudFirestorePluginCApi", nullptr},
-    {"ConnectivityPlusWindowsPlugin", "connectivity_plus_plugin"},
-    {"DesktopWebviewWindowPlugin", "desktop_webview_window_plugin"},
-    {"FileSelectorWindows", "file_selector_windows_plugin"},
-    {"FirebaseAuthPluginCApi", nullptr},
-    {"FirebaseCorePluginCApi", nullptr},
-    {"FirebaseStoragePluginCApi", nullptr},
-    {"FlutterInappwebviewWindowsPluginCApi",
-     "flutter_inappwebview_windows_plugin"},
-    {"FlutterSecureStorageWindowsPlugin",
-     "flutter_secure_storage_windows_plugin"},
-    {"FlutterTimezonePluginCApi", "flutter_timezone_plugin"},
-    {"IrondashEngineContextPluginCApi", "irondash_engine_context_plugin"},
-    {"LocalNotifierPlugin", "local_notifier_plugin"},
-    {"MediaKitLibsWindowsAudioPluginCApi",
-     "media_kit_libs_windows_audio_plugin"},
-    {"PermissionHandlerWindowsPlugin", "permission_handler_windows_plugin"},
-    {"ScreenRetrieverWindowsPluginCApi", "screen_retriever_windows_plugin"},
-    {"SharePlusWindowsPluginCApi", "share_plus_plugin"},
-    {"SpeechToTextWindows", "speech_to_text_windows_plugin"},
-    {"Sqlite3FlutterLibsPlugin", "sqlite3_flutter_libs_plugin"},
-    {"SuperNativeExtensionsPluginCApi", "super_native_extensions_plugin"},
-    {"SystemThemePlugin", "system_theme_plugin"},
-    {"TrayManagerPlugin", "tray_manager_plugin"},
-    {"UrlLauncherWindows", "url_launcher_windows_plugin"},
-    {"WindowManagerPlugin", "window_manager_plugin"},
-};
-
+// The plugins in the executable record nothing; each of the others records
+// its registration from the library the executable imported it from.
 TEST(Process, StartUpRegistersEveryPluginBeforeTheViewIsPlaced) {
   StagedBundle bundle;
   HostProcess host(bundle);
-  ASSERT_TRUE(host.started());
-  HWND window = host.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(host.WaitUntilHosted(&window));
   const std::vector<JournalEntry> journal = host.Journal();
 
   std::vector<std::string> expected = {"GetDpiForMonitor", "EngineCreate",
                                        "EngineGetMessenger",
                                        "ViewControllerCreate"};
-  for (const PluginRow& plugin : kPlugins) {
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
     expected.push_back(std::string("EngineGetPluginRegistrar ") +
                        plugin.registrar_name);
     if (plugin.library) {
       expected.push_back(std::string("PluginRegister ") + plugin.library + " " +
-                         plugin.registrar_name + "RegisterWithRegistrar");
+                         plugin.registration_function);
     }
   }
   expected.push_back("ViewPlaced in the window");
@@ -160,7 +123,7 @@ TEST(Process, StartUpRegistersEveryPluginBeforeTheViewIsPlaced) {
   }
   EXPECT_EQ(actual, expected);
   // Distinct handles, so that a handle reaching the wrong plugin shows.
-  EXPECT_EQ(registrars.size(), std::size(kPlugins));
+  EXPECT_EQ(registrars.size(), std::size(kExpectedPlugins));
   EXPECT_NE(engine, 0u);
 }
 
@@ -170,7 +133,7 @@ TEST(Process, ApplicationShowsTheWindowOnlyOnceTheViewIsHosted) {
   StagedBundle bundle(options);
   HostProcess host(bundle);
   ASSERT_TRUE(host.started());
-  HWND window = host.WaitForWindow();
+  const HWND window = host.WaitForWindow();
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(host.WaitForJournal([](const std::vector<JournalEntry>& journal) {
     return !EntriesOf(journal, "ApplicationShowsWindow").empty();

@@ -135,14 +135,8 @@ TEST_P(CommandLineExtremes, EngineReceivesTheSystemSplitConverted) {
   ASSERT_GE(ill_formed, GetParam().least_ill_formed);
 
   HostProcess host(bundle, arguments);
-  ASSERT_TRUE(host.started()) << "CreateProcessW error " << GetLastError();
-  ASSERT_TRUE(host.WaitForJournal([](const std::vector<JournalEntry>& j) {
-    return !EntriesOf(j, "EngineCreate").empty();
-  }));
-  const std::vector<JournalEntry> created =
-      EntriesOf(host.Journal(), "EngineCreate");
-  ASSERT_EQ(created.size(), 1u);
-  const JournalEntry& record = created.front();
+  JournalEntry record;
+  ASSERT_TRUE(host.WaitForEngineCreation(&record));
 
   EXPECT_EQ(record.Number("argc"), static_cast<long long>(expected.size()));
   size_t mismatches = 0;

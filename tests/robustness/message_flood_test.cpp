@@ -7,10 +7,12 @@
 #include <deque>
 #include <ostream>
 
+#include "engine/engine_project.h"
 #include "host/flutter_window.h"
 #include "stand_ins/engine/stand_in_control.h"
 #include "tests/robustness/numbers.h"
-#include "tests/robustness/temp_bundle.h"
+#include "tests/robustness/pending_messages.h"
+#include "tests/support/bundle.h"
 #include "tests/support/journal.h"
 
 // In the global namespace, where the lookup for RECT finds them.
@@ -27,8 +29,11 @@ static std::ostream& operator<<(std::ostream& out, const RECT& r) {
 namespace {
 
 TEST(MessageFlood, WindowAndViewEndAsTheLastMessagesLeftThem) {
-  TempBundle bundle;
-  FlutterWindow window(bundle.Project());
+  StagedBundle bundle(StagedBundle::DataOnly());
+  ASSERT_TRUE(bundle.staged());
+  // Described by its absolute path, so that the current folder does not
+  // matter.
+  FlutterWindow window(MakeProject(bundle.data()));
   ASSERT_TRUE(
       window.OpenWindow(L"Nyvel message flood", {10, 10}, {1200, 800}));
   HWND top = window.GetHandle();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/host_windows.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_P(MissingFiles, StartEndsWithoutAWindow) {
     EXPECT_TRUE(EntriesOf(journal, "PluginRegister").empty());
     EXPECT_TRUE(EntriesOf(journal, "ViewFocus").empty());
   }
-  EXPECT_TRUE(HostWindows().empty());
+  EXPECT_TRUE(HostClassWindows(kAnyProcess, kHostTitle).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

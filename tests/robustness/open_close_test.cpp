@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_project.h"
 #include "host/flutter_window.h"
 #include "host/win32_window.h"
 #include "stand_ins/engine/stand_in_control.h"
 #include "tests/robustness/numbers.h"
-#include "tests/robustness/temp_bundle.h"
+#include "tests/robustness/pending_messages.h"
+#include "tests/support/bundle.h"
+#include "tests/support/host_windows.h"
 #include "tests/support/journal.h"
 
 namespace {
@@ -31,8 +34,11 @@ struct LiveWindow {
 };
 
 TEST(OpenCloseCycles, ClassAndControllersLiveExactlyAsLongAsTheirOwners) {
-  TempBundle bundle;
-  const EngineProject project = bundle.Project();
+  StagedBundle bundle(StagedBundle::DataOnly());
+  ASSERT_TRUE(bundle.staged());
+  // Described by its absolute path, so that the current folder does not
+  // matter.
+  const EngineProject project = MakeProject(bundle.data());
   StandInJournalClear();
 
   Numbers numbers(77);
@@ -105,7 +111,7 @@ TEST(OpenCloseCycles, ClassAndControllersLiveExactlyAsLongAsTheirOwners) {
   EXPECT_FALSE(ClassRegistered());
   EXPECT_FALSE(g_window_class_state);
   EXPECT_EQ(StandInLiveControllerCount(), 0);
-  EXPECT_TRUE(OwnHostClassWindows().empty());
+  EXPECT_TRUE(HostClassWindows(GetCurrentProcessId(), kAnyTitle).empty());
 
   // Replayed in order, since a freed controller's address comes back.
   std::set<uintptr_t> controllers;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/host_windows.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -16,9 +17,8 @@ namespace {
 TEST(StartStorm, EverySecondStartHandsOverToTheOneRunningInstance) {
   StagedBundle bundle;
   HostProcess running(bundle);
-  ASSERT_TRUE(running.started());
-  HWND window = running.WaitForHostedWindow();
-  ASSERT_NE(window, nullptr);
+  HWND window = nullptr;
+  ASSERT_TRUE(running.WaitUntilHosted(&window));
 
   // Kept until the end: a process id is not reused while its process object
   // is still open, so each id in the journal stays one start.
@@ -50,9 +50,11 @@ TEST(StartStorm, EverySecondStartHandsOverToTheOneRunningInstance) {
     by_process[static_cast<DWORD>(entry.Number("pid"))].push_back(entry);
   }
   for (const auto& second : second_starts) {
-    // The hand-over and nothing else: no engine, no window, no plugin.
+    // The hand-over and the process's end, nothing else: no engine, no
+    // window, no plugin.
     const std::vector<JournalEntry>& lines = by_process[second->id()];
-    ASSERT_EQ(CallsOf(lines), std::vector<std::string>{"SendAppLink"})
+    ASSERT_EQ(CallsOf(lines),
+              (std::vector<std::string>{"SendAppLink", "ProcessDetach"}))
         << "pid " << second->id();
     EXPECT_EQ(lines.front().Handle("window"),
               reinterpret_cast<uintptr_t>(window))
@@ -62,7 +64,8 @@ TEST(StartStorm, EverySecondStartHandsOverToTheOneRunningInstance) {
   EXPECT_TRUE(EntriesOf(by_process[running.id()], "SendAppLink").empty());
 
   // One window in all, still the running instance's, still hosting its view.
-  EXPECT_EQ(HostWindows(), std::vector<HWND>{window});
+  EXPECT_EQ(HostClassWindows(kAnyProcess, kHostTitle),
+            std::vector<HWND>{window});
   EXPECT_TRUE(IsWindowVisible(window));
   const std::vector<JournalEntry> created =
       EntriesOf(running.Journal(), "ViewControllerCreate");

@@ -9,7 +9,6 @@ namespace {
 
 constexpr unsigned kSourceFlags = kChild | kSent | kEvent;
 constexpr wchar_t kRecorderProperty[] = L"NyvelMessageRecorder";
-constexpr wchar_t kRecordedClassName[] = L"NyvelRecordedWindow";
 
 // Messages whose arrival depends on painting, the pointer, input methods or
 // the rest of the desktop rather than on the code under test.
@@ -245,23 +244,23 @@ void StopRecording(HWND window) {
   delete recorder;
 }
 
-HWND CreateRecordedWindow(MessageLog* log, unsigned flags, DWORD style,
-                          HWND parent, const RECT& rect) {
+ScopedWindow CreateRecordedWindow(MessageLog* log, unsigned flags, DWORD style,
+                                  HWND parent, const RECT& rect) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW window_class = {};
-  if (!GetClassInfoW(instance, kRecordedClassName, &window_class)) {
+  if (!GetClassInfoW(instance, kRecordedWindowClass, &window_class)) {
     window_class.lpfnWndProc = DefWindowProcW;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kRecordedClassName;
+    window_class.lpszClassName = kRecordedWindowClass;
     RegisterClassW(&window_class);
   }
   HWND window = CreateWindowExW(
-      0, kRecordedClassName, L"", style, rect.left, rect.top,
+      0, kRecordedWindowClass, L"", style, rect.left, rect.top,
       rect.right - rect.left, rect.bottom - rect.top, parent,
       /*menu=*/nullptr, instance, /*param=*/nullptr);
   if (window && log) RecordMessagesOf(window, log, flags);
-  return window;
+  return ScopedWindow(window);
 }
 
 ::testing::AssertionResult MatchesSequence(const MessageLog& log,

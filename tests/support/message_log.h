@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_window.h"
+
 enum LoggedMessageFlags : unsigned {
   // Where the entry comes from; none of these: the top-level window's handler.
   kChild = 0x01,  // a child window's procedure
@@ -97,11 +99,16 @@ class MessageLog {
 void RecordMessagesOf(HWND window, MessageLog* log, unsigned flags);
 void StopRecording(HWND window);
 
+// The class of the windows that CreateRecordedWindow makes.
+inline constexpr wchar_t kRecordedWindowClass[] = L"NyvelRecordedWindow";
+
 // A window of a class of its own that does nothing but DefWindowProcW, its
 // messages recorded into |log| with |flags| from after its creation on (not
-// at all when |log| is null).
-HWND CreateRecordedWindow(MessageLog* log, unsigned flags, DWORD style,
-                          HWND parent, const RECT& rect);
+// at all when |log| is null). Destroyed with the object that is returned, or
+// before with its parent.
+[[nodiscard]] ScopedWindow CreateRecordedWindow(MessageLog* log,
+                                                unsigned flags, DWORD style,
+                                                HWND parent, const RECT& rect);
 
 // Whether |log| holds |expected|, entry by entry; on a mismatch the message
 // lists both side by side and marks where they part.

@@ -1,56 +1,13 @@
 #include "tests/support/process.h"
 
+#include <tlhelp32.h>
+
 #include <map>
+#include <sstream>
+
+#include "tests/support/host_windows.h"
 
 namespace {
-
-constexpr wchar_t kHostClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kHostTitle[] = L"Nyvel";
-
-void WriteFile(const std::wstring& path, const std::string& content) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
-              &written, nullptr);
-  CloseHandle(file);
-}
-
-std::string ReadFile(const std::wstring& path) {
-  std::string content;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
-    content.append(buffer, read);
-  }
-  CloseHandle(file);
-  return content;
-}
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
 
 // This process's environment with |changes| applied, as a sorted block.
 std::wstring EnvironmentBlock(
@@ -74,70 +31,29 @@ std::wstring EnvironmentBlock(
   return result;
 }
 
+// The milliseconds left until |end|.
+DWORD Left(ULONGLONG end) {
+  const ULONGLONG now = GetTickCount64();
+  return static_cast<DWORD>(now < end ? end - now : 0);
+}
+
 }  // namespace
-
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-StagedBundle::StagedBundle() : StagedBundle(Options()) {}
-
-StagedBundle::StagedBundle(const Options& options) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  static int sequence = 0;
-  folder_ = std::wstring(temp) + L"nyvel-bundle-" +
-            std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++sequence);
-  RemoveTree(folder_);
-  CreateDirectoryW(folder_.c_str(), nullptr);
-
-  const std::wstring source = ProgramFolder();
-  CopyFileW((source + L"\\nyvel.exe").c_str(), executable().c_str(), FALSE);
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((source + L"\\*.dll").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      bool omitted = false;
-      for (const std::wstring& name : options.omitted_dlls) {
-        omitted = omitted || _wcsicmp(name.c_str(), found.cFileName) == 0;
-      }
-      if (!omitted) {
-        CopyFileW((source + L"\\" + found.cFileName).c_str(),
-                  (folder_ + L"\\" + found.cFileName).c_str(), FALSE);
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-
-  if (options.data_folder) {
-    const std::wstring data = folder_ + L"\\data";
-    CreateDirectoryW(data.c_str(), nullptr);
-    if (options.bundle_files) {
-      CreateDirectoryW((data + L"\\flutter_assets").c_str(), nullptr);
-      WriteFile(data + L"\\icudtl.dat", "");
-      WriteFile(data + L"\\app.so", options.app_library);
-    }
-  }
-}
-
-StagedBundle::~StagedBundle() { RemoveTree(folder_); }
 
 HostProcess::HostProcess(
     const StagedBundle& bundle, const std::wstring& arguments,
     const std::vector<std::pair<std::wstring, std::wstring>>& environment,
     DWORD creation_flags)
-    : journal_(bundle.journal()) {
-  static int sequence = 0;
-  error_file_ = bundle.folder() + L"\\stderr-" + std::to_wstring(++sequence) +
-                L".txt";
+    : journal_(bundle.journal()), started_(bundle.staged()) {
+  if (!started_) {
+    started_ << " (the bundle was not staged)";
+    return;
+  }
+  if (!error_.made()) {
+    started_ = error_.made();
+    started_ << " (no file for standard error)";
+    return;
+  }
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  HANDLE error = CreateFileW(error_file_.c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ,
                              &inheritable, OPEN_EXISTING, 0, nullptr);
 
@@ -150,8 +66,8 @@ HostProcess::HostProcess(
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input;
-  startup.hStdOutput = error;
-  startup.hStdError = error;
+  startup.hStdOutput = error_.handle();
+  startup.hStdError = error_.handle();
   PROCESS_INFORMATION info = {};
   if (CreateProcessW(bundle.executable().c_str(), command_line.data(), nullptr,
                      nullptr, TRUE,
@@ -160,8 +76,10 @@ HostProcess::HostProcess(
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     CloseHandle(info.hThread);
+  } else {
+    started_ = ::testing::AssertionFailure()
+               << "CreateProcessW failed: error " << GetLastError();
   }
-  CloseHandle(error);
   CloseHandle(input);
 }
 
@@ -171,17 +89,105 @@ HostProcess::~HostProcess() {
     TerminateProcess(process_, 255);
     WaitForSingleObject(process_, 5000);
   }
+  EndChildren();
   CloseHandle(process_);
 }
 
+void HostProcess::EndChildren() const {
+  // NOTE: the host's process id cannot have gone to another process yet:
+  // this object still holds the host's handle.
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != id_) continue;
+    HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
+                               entry.th32ProcessID);
+    if (!child) continue;
+    // A console host ends by itself once its last client has gone.
+    if (WaitForSingleObject(child, 5000) == WAIT_TIMEOUT) {
+      TerminateProcess(child, 255);
+      WaitForSingleObject(child, 5000);
+    }
+    CloseHandle(child);
+  }
+  CloseHandle(snapshot);
+}
+
 HWND HostProcess::WaitForWindow(DWORD timeout_ms) const {
+  if (!process_) return nullptr;
   const ULONGLONG end = GetTickCount64() + timeout_ms;
   do {
-    std::vector<HWND> windows = HostWindows(id_);
+    const std::vector<HWND> windows = HostClassWindows(id_, kHostTitle);
     if (!windows.empty()) return windows.front();
     if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) break;
   } while (GetTickCount64() < end);
   return nullptr;
+}
+
+::testing::AssertionResult HostProcess::WaitUntilHosted(
+    HWND* window, DWORD timeout_ms) const {
+  *window = nullptr;
+  if (!started_) return started_;
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  const auto how_far = [this] {
+    std::ostringstream text;
+    if (const std::optional<DWORD> code = WaitForExit(0)) {
+      text << "; it ended with exit code " << *code;
+    }
+    text << "; its calls:";
+    for (const std::string& call : CallsOf(Journal())) text << " " << call;
+    const std::string error = StandardError();
+    if (!error.empty()) text << "; standard error: " << error;
+    return text.str();
+  };
+  const HWND found = WaitForWindow(timeout_ms);
+  if (!found) {
+    return ::testing::AssertionFailure()
+           << "no window of the host within " << timeout_ms << " ms"
+           << how_far();
+  }
+  if (!WaitForJournal(
+          [](const std::vector<JournalEntry>& journal) {
+            return !EntriesOf(journal, "ViewFocus").empty();
+          },
+          Left(end))) {
+    return ::testing::AssertionFailure()
+           << "the view never got the focus within " << timeout_ms << " ms"
+           << how_far();
+  }
+  // A sent message is answered only once the main thread takes messages
+  // again, which after the focus step means the opening has finished.
+  DWORD_PTR unused;
+  if (!SendMessageTimeoutW(found, WM_NULL, 0, 0, SMTO_NORMAL, Left(end),
+                           &unused)) {
+    return ::testing::AssertionFailure()
+           << "the main thread did not take messages within " << timeout_ms
+           << " ms" << how_far();
+  }
+  *window = found;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult HostProcess::WaitForEngineCreation(
+    JournalEntry* record, DWORD timeout_ms) const {
+  if (!started_) return started_;
+  std::vector<JournalEntry> created;
+  WaitForJournal(
+      [&](const std::vector<JournalEntry>& journal) {
+        created = EntriesOf(journal, "EngineCreate");
+        return !created.empty();
+      },
+      timeout_ms);
+  if (created.size() != 1) {
+    return ::testing::AssertionFailure()
+           << created.size() << " engine creations within " << timeout_ms
+           << " ms, not one";
+  }
+  *record = created.front();
+  return ::testing::AssertionSuccess();
 }
 
 std::optional<DWORD> HostProcess::WaitForExit(DWORD timeout_ms) const {
@@ -193,7 +199,7 @@ std::optional<DWORD> HostProcess::WaitForExit(DWORD timeout_ms) const {
   return code;
 }
 
-std::string HostProcess::StandardError() const { return ReadFile(error_file_); }
+std::string HostProcess::StandardError() const { return error_.Read(); }
 
 std::vector<JournalEntry> HostProcess::Journal() const {
   std::vector<JournalEntry> mine;
@@ -208,37 +214,7 @@ std::vector<JournalEntry> HostProcess::Journal() const {
 bool HostProcess::WaitForJournal(
     const std::function<bool(const std::vector<JournalEntry>&)>& done,
     DWORD timeout_ms) const {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
-  while (true) {
-    if (done(Journal())) return true;
-    if (GetTickCount64() >= end) return false;
-    Sleep(20);
-  }
-}
-
-HWND HostProcess::WaitForHostedWindow(DWORD timeout_ms) const {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
-  HWND window = WaitForWindow(timeout_ms);
-  if (!window) return nullptr;
-  auto left = [&] {
-    const ULONGLONG now = GetTickCount64();
-    return static_cast<DWORD>(now < end ? end - now : 0);
-  };
-  if (!WaitForJournal(
-          [](const std::vector<JournalEntry>& journal) {
-            return !EntriesOf(journal, "ViewFocus").empty();
-          },
-          left())) {
-    return nullptr;
-  }
-  // A sent message is answered only once the main thread takes messages
-  // again, which after the focus step means the opening has finished.
-  DWORD_PTR unused;
-  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, left(),
-                           &unused)) {
-    return nullptr;
-  }
-  return window;
+  return WaitUntil([&] { return done(Journal()); }, timeout_ms);
 }
 
 void* HostProcess::CopyIntoProcess(const void* bytes, size_t size) const {
@@ -260,28 +236,4 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
     if (GetTickCount64() >= end) return false;
     Sleep(20);
   }
-}
-
-std::vector<HWND> HostWindows(DWORD process_id) {
-  struct Search {
-    DWORD process_id;
-    std::vector<HWND> found;
-  } search = {process_id, {}};
-  EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(context);
-        wchar_t name[64];
-        wchar_t title[64];
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (GetClassNameW(window, name, 64) && wcscmp(name, kHostClass) == 0 &&
-            GetWindowTextW(window, title, 64) >= 0 &&
-            wcscmp(title, kHostTitle) == 0 &&
-            (search->process_id == 0 || owner == search->process_id)) {
-          search->found.push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }

@@ -1,9 +1,11 @@
-// Running the whole nyvel.exe: a bundle staged in a temporary folder, and a
-// launched host process with its journal, window, standard error and exit.
+// Running the whole nyvel.exe from a staged bundle: a launched host process
+// with its journal, window, standard error and exit.
 #ifndef NYVEL_TESTS_SUPPORT_PROCESS_H_
 #define NYVEL_TESTS_SUPPORT_PROCESS_H_
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -11,44 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/bundle.h"
 #include "tests/support/journal.h"
+#include "tests/support/temp_folder.h"
 
-// The folder of the running test program, where nyvel.exe and the stand-in
-// DLLs are built.
-std::wstring ProgramFolder();
-
-// A temporary folder with nyvel.exe, the stand-in DLLs and a data folder, as
-// a release bundle is laid out. Removed again when the object goes.
-class StagedBundle {
- public:
-  struct Options {
-    // Make the data folder at all.
-    bool data_folder = true;
-    // Fill it with flutter_assets, icudtl.dat and app.so.
-    bool bundle_files = true;
-    // What the stand-in application finds in app.so ("show-window" shows
-    // the window once its view is hosted).
-    std::string app_library;
-    // DLL file names to leave out of the bundle.
-    std::vector<std::wstring> omitted_dlls;
-  };
-
-  StagedBundle();
-  explicit StagedBundle(const Options& options);
-  ~StagedBundle();
-  StagedBundle(const StagedBundle&) = delete;
-  StagedBundle& operator=(const StagedBundle&) = delete;
-
-  const std::wstring& folder() const { return folder_; }
-  std::wstring executable() const { return folder_ + L"\\nyvel.exe"; }
-  // The journal file every process started from this bundle appends to.
-  std::wstring journal() const { return folder_ + L"\\journal.txt"; }
-
- private:
-  std::wstring folder_;
-};
-
-// nyvel.exe started from a bundle with CreateProcessW, in the bundle's folder.
+// nyvel.exe started from a bundle with CreateProcessW, in the bundle's
+// folder; ended, if it still runs, when the object goes, and so are the
+// processes it started.
 class HostProcess {
  public:
   // |arguments| is the raw text after the program path, including the
@@ -60,18 +31,31 @@ class HostProcess {
               const std::vector<std::pair<std::wstring, std::wstring>>&
                   environment = {},
               DWORD creation_flags = 0);
-  // Ends the process if it still runs.
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
-  bool started() const { return process_ != nullptr; }
+  // Success, or why there is no process (a bundle that was not staged
+  // included).
+  const ::testing::AssertionResult& started() const { return started_; }
   DWORD id() const { return id_; }
   HANDLE handle() const { return process_; }
 
   // The process's top-level window of the host's class titled "Nyvel";
   // null when none appears within |timeout_ms|.
   HWND WaitForWindow(DWORD timeout_ms = 10000) const;
+
+  // Waits until the process's window hosts the engine's view (the view has
+  // the focus) and the opening is over (the main thread answers a sent
+  // message), and stores that window in |window|. On failure, says how far
+  // the host got.
+  ::testing::AssertionResult WaitUntilHosted(HWND* window,
+                                             DWORD timeout_ms = 10000) const;
+
+  // Waits until the process has created its engine and stores the one
+  // EngineCreate line of its journal in |record|.
+  ::testing::AssertionResult WaitForEngineCreation(
+      JournalEntry* record, DWORD timeout_ms = 10000) const;
 
   // The exit code, once the process has ended within |timeout_ms|.
   std::optional<DWORD> WaitForExit(DWORD timeout_ms = 10000) const;
@@ -88,11 +72,6 @@ class HostProcess {
       const std::function<bool(const std::vector<JournalEntry>&)>& done,
       DWORD timeout_ms = 10000) const;
 
-  // The window once the engine's view has been given the focus in it and the
-  // main thread has answered a sent message; null when that does not happen
-  // within |timeout_ms|.
-  HWND WaitForHostedWindow(DWORD timeout_ms = 10000) const;
-
   // Copies |size| bytes into fresh memory of the process and returns their
   // address there (null on failure), for messages whose lParam points to
   // data that Wine does not carry across processes. The memory goes with the
@@ -100,19 +79,22 @@ class HostProcess {
   void* CopyIntoProcess(const void* bytes, size_t size) const;
 
  private:
+  // Waits for the processes that the host started to end, and ends those
+  // that do not. A console host that the host's console brought along works
+  // in the bundle's folder, which cannot be removed while it runs.
+  void EndChildren() const;
+
   std::wstring journal_;
-  std::wstring error_file_;
+  // Standard output and error.
+  OutputFile error_{L"nyvel-stderr"};
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
+  ::testing::AssertionResult started_;
 };
 
 // Polls |condition| until it holds or |timeout_ms| passes; returns whether it
 // held.
 bool WaitUntil(const std::function<bool()>& condition,
                DWORD timeout_ms = 10000);
-
-// Every top-level window of the host's class with the title "Nyvel" that
-// belongs to process |process_id| (any process when 0).
-std::vector<HWND> HostWindows(DWORD process_id = 0);
 
 #endif  // NYVEL_TESTS_SUPPORT_PROCESS_H_

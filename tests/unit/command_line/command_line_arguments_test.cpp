@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "host/command_line.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 // The program beside this test that prints its CommandLineUtf8Arguments.
 std::wstring PrintArgumentsPath() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.rfind(L'\\') + 1) + L"print_arguments.exe";
+  return ProgramFolder() + L"\\print_arguments.exe";
 }
 
 // Reads what print_arguments wrote: a count line, then "length hex" lines.
@@ -54,27 +53,16 @@ std::optional<std::vector<std::string>> ParsePrinted(const std::string& text) {
 // line and returns the arguments it printed; nothing when it failed.
 std::optional<std::vector<std::string>> ArgumentsOf(
     const std::wstring& command_line) {
-  wchar_t temp_folder[MAX_PATH];
-  wchar_t temp_file[MAX_PATH];
-  if (!GetTempPathW(MAX_PATH, temp_folder) ||
-      !GetTempFileNameW(temp_folder, L"cla", 0, temp_file)) {
-    ADD_FAILURE() << "no temporary file: " << GetLastError();
-    return std::nullopt;
-  }
-  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-  HANDLE output = CreateFileW(
-      temp_file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-      nullptr);
-  if (output == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot open the output file: " << GetLastError();
+  const OutputFile output(L"nyvel-arguments");
+  if (!output.made()) {
+    ADD_FAILURE() << "no output file: " << output.made().message();
     return std::nullopt;
   }
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = output;
+  startup.hStdOutput = output.handle();
   PROCESS_INFORMATION process = {};
   // CreateProcessW may write into the command line, so it gets a copy.
   std::wstring writable = command_line;
@@ -83,7 +71,6 @@ std::optional<std::vector<std::string>> ArgumentsOf(
                       /*bInheritHandles=*/TRUE, CREATE_NO_WINDOW, nullptr,
                       nullptr, &startup, &process)) {
     ADD_FAILURE() << "cannot start print_arguments: " << GetLastError();
-    CloseHandle(output);
     return std::nullopt;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -91,15 +78,7 @@ std::optional<std::vector<std::string>> ArgumentsOf(
   GetExitCodeProcess(process.hProcess, &exit_code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-
-  std::string text;
-  char buffer[4096];
-  DWORD read = 0;
-  SetFilePointer(output, 0, nullptr, FILE_BEGIN);
-  while (ReadFile(output, buffer, sizeof(buffer), &read, nullptr) && read) {
-    text.append(buffer, read);
-  }
-  CloseHandle(output);
+  const std::string text = output.Read();
 
   if (exit_code != 0) {
     ADD_FAILURE() << "print_arguments exited with " << exit_code;

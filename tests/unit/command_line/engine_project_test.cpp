@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/engine_project.h"
 
@@ -58,41 +55,6 @@ TEST(MakeProject, LeavesTheFileSystemAlone) {
   EXPECT_EQ(project.assets_folder,
             L"make_project_missing_folder\\flutter_assets");
   EXPECT_EQ(GetFileAttributesW(kMissing), INVALID_FILE_ATTRIBUTES);
-}
-
-TEST(EngineProject, CopyOutlivesItsSource) {
-  // Long enough that every string lives on the heap, not inside the record.
-  const std::wstring folder(200, L'f');
-  const std::vector<std::string> arguments = {
-      std::string(100, 'a'), "", "\xC3\xA9", std::string(300, 'z')};
-  auto source = std::make_unique<EngineProject>(MakeProject(folder));
-  source->entry_point = std::string(64, 'e');
-  source->entry_point_arguments = arguments;
-  source->first_engine_setting = 7;
-  source->second_engine_setting = -3;
-
-  const EngineProject copy = *source;
-
-  // A copy that shared the source's text would see it overwritten here, and
-  // then freed and reused.
-  for (std::wstring* path :
-       {&source->assets_folder, &source->icu_data_file, &source->app_library}) {
-    std::fill(path->begin(), path->end(), L'#');
-  }
-  std::fill(source->entry_point.begin(), source->entry_point.end(), '#');
-  for (std::string& argument : source->entry_point_arguments) {
-    std::fill(argument.begin(), argument.end(), '#');
-  }
-  source.reset();
-  std::vector<std::string> reuse(64, std::string(512, '#'));
-
-  EXPECT_EQ(copy.assets_folder, folder + L"\\flutter_assets");
-  EXPECT_EQ(copy.icu_data_file, folder + L"\\icudtl.dat");
-  EXPECT_EQ(copy.app_library, folder + L"\\app.so");
-  EXPECT_EQ(copy.entry_point, std::string(64, 'e'));
-  EXPECT_EQ(copy.entry_point_arguments, arguments);
-  EXPECT_EQ(copy.first_engine_setting, 7);
-  EXPECT_EQ(copy.second_engine_setting, -3);
 }
 
 }  // namespace

@@ -6,57 +6,42 @@
 
 namespace {
 
-std::wstring CurrentDirectory() {
-  wchar_t buffer[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
-  return std::wstring(buffer, length);
+StagedBundle::Options FixtureBundle() {
+  StagedBundle::Options options = StagedBundle::DataOnly();
+  options.data_folder_name = kBundleFolder;
+  return options;
 }
 
-void WriteEmptyFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
-  CloseHandle(file);
+void ResetStandIn() {
+  StandInSetFailure(kStandInFailNothing);
+  StandInConsumeNothing();
+  StandInSetInertPlugin(nullptr);
 }
 
 }  // namespace
 
-void EngineTest::SetUp() {
-  static int serial = 0;
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  directory_ = std::wstring(temp) + L"nyvel-engine-window-" +
-               std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(++serial);
-  ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr));
-  previous_directory_ = CurrentDirectory();
-  // The engine resolves the bundle's relative paths against this directory.
-  ASSERT_TRUE(SetCurrentDirectoryW(directory_.c_str()));
-  const std::wstring bundle = kBundleFolder;
-  ASSERT_TRUE(CreateDirectoryW(bundle.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW((bundle + L"\\flutter_assets").c_str(), nullptr));
-  WriteEmptyFile(bundle + L"\\icudtl.dat");
-  WriteEmptyFile(bundle + L"\\app.so");
+EngineTest::EngineTest() : bundle_(FixtureBundle()) {}
 
-  StandInSetFailure(kStandInFailNothing);
-  StandInConsumeNothing();
-  StandInSetInertPlugin(nullptr);
+void EngineTest::SetUp() {
+  ASSERT_TRUE(bundle_.staged());
+  wchar_t previous[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  // The engine resolves the bundle's relative paths against this directory.
+  ASSERT_TRUE(SetCurrentDirectoryW(bundle_.folder().c_str()));
+  previous_directory_.assign(previous, length);
+
+  ResetStandIn();
   StandInSetDpi(96);
   StandInJournalClear();
 }
 
 void EngineTest::TearDown() {
-  StandInSetFailure(kStandInFailNothing);
-  StandInConsumeNothing();
-  StandInSetInertPlugin(nullptr);
-  if (previous_directory_.empty()) return;
-  SetCurrentDirectoryW(previous_directory_.c_str());
-  const std::wstring bundle = directory_ + L"\\" + kBundleFolder;
-  DeleteFileW((bundle + L"\\icudtl.dat").c_str());
-  DeleteFileW((bundle + L"\\app.so").c_str());
-  RemoveDirectoryW((bundle + L"\\flutter_assets").c_str());
-  RemoveDirectoryW(bundle.c_str());
-  RemoveDirectoryW(directory_.c_str());
+  ResetStandIn();
+  // Out of the bundle's folder, so that it can be removed.
+  if (!previous_directory_.empty()) {
+    SetCurrentDirectoryW(previous_directory_.c_str());
+  }
 }
 
 // static
@@ -66,9 +51,17 @@ EngineProject EngineTest::BundleProject(std::vector<std::string> arguments) {
   return project;
 }
 
-void EngineTest::BreakBundle() {
-  ASSERT_TRUE(DeleteFileW(
-      (std::wstring(kBundleFolder) + L"\\icudtl.dat").c_str()));
+::testing::AssertionResult EngineTest::FailNextCreation(int failure,
+                                                        bool break_bundle) {
+  if (break_bundle &&
+      !DeleteFileW((bundle_.data() + L"\\icudtl.dat").c_str())) {
+    return ::testing::AssertionFailure()
+           << "the ICU data file could not be removed: error "
+           << GetLastError();
+  }
+  StandInSetFailure(failure);
+  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  return ::testing::AssertionSuccess();
 }
 
 // static
@@ -76,17 +69,6 @@ std::wstring EngineTest::UniqueTitle() {
   static int serial = 0;
   return L"Nyvel engine window test " + std::to_wstring(GetCurrentProcessId()) +
          L"." + std::to_wstring(++serial);
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                       static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 int IndexOf(const std::vector<JournalEntry>& journal, const std::string& call,

@@ -94,9 +94,10 @@ TEST_P(CreationRecordTest, CarriesTheProjectAsTheEngineExpects) {
       EntriesOf(InProcessJournal(), "EngineCreate");
   ASSERT_EQ(created.size(), 1u);
   const JournalEntry& entry = created[0];
-  EXPECT_EQ(entry.Get("assets"), Utf8(project.assets_folder));
-  EXPECT_EQ(entry.Get("icu"), Utf8(project.icu_data_file));
-  EXPECT_EQ(entry.Get("aot"), Utf8(project.app_library));
+  const std::string folder = kBundleFolderUtf8;
+  EXPECT_EQ(entry.Get("assets"), folder + "\\flutter_assets");
+  EXPECT_EQ(entry.Get("icu"), folder + "\\icudtl.dat");
+  EXPECT_EQ(entry.Get("aot"), folder + "\\app.so");
   EXPECT_TRUE(entry.Has("entry"));
   EXPECT_EQ(entry.Get("entry"), "");
   EXPECT_EQ(entry.Handle("argv"), record.arguments);
@@ -253,10 +254,7 @@ class FailedCreationTest : public EngineTest,
                            public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailedCreationTest, ReportsAndLeavesAControllerWithoutView) {
-  if (GetParam().break_bundle) BreakBundle();
-  StandInSetFailure(GetParam().failure);
-  // An offer that did reach the engine would come back consumed.
-  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  ASSERT_TRUE(FailNextCreation(GetParam().failure, GetParam().break_bundle));
 
   testing::internal::CaptureStderr();
   auto controller = std::make_unique<flutter::FlutterViewController>(

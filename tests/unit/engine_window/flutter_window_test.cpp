@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "host/flutter_window.h"
 #include "stand_ins/engine/stand_in_control.h"
+#include "tests/support/expected_plugins.h"
 #include "tests/support/journal.h"
 #include "tests/unit/engine_window/engine_fixture.h"
 
@@ -96,11 +99,12 @@ TEST_F(FlutterWindowTest, FirstOpeningHostsTheViewInTheHiddenWindow) {
       journal[IndexOf(journal, "EngineCreate")].Handle("result");
   const std::vector<JournalEntry> lookups =
       EntriesOf(journal, "EngineGetPluginRegistrar");
-  EXPECT_EQ(lookups.size(), 25u);
+  EXPECT_EQ(lookups.size(), std::size(kExpectedPlugins));
   for (const JournalEntry& lookup : lookups) {
     EXPECT_EQ(lookup.Handle("engine"), engine) << lookup.Get("name");
   }
-  EXPECT_EQ(CountOf(journal, "PluginRegister"), 21);
+  EXPECT_EQ(CountOf(journal, "PluginRegister"),
+            static_cast<int>(PluginLibraryCount()));
   // Each plugin got the registrar of the lookup just before it.
   uintptr_t last_registrar = 0;
   int last_registration = -1;
@@ -166,7 +170,8 @@ TEST_F(FlutterWindowTest, FurtherOpeningReplacesTheControllerFromTheSameProject)
     EXPECT_TRUE(second_engine.Has(key)) << key;
     EXPECT_EQ(second_engine.Get(key), first_engine.Get(key)) << key;
   }
-  EXPECT_EQ(CountOf(second, "PluginRegister"), 21);
+  EXPECT_EQ(CountOf(second, "PluginRegister"),
+            static_cast<int>(PluginLibraryCount()));
   EXPECT_EQ(StandInLiveControllerCount(), 1);
   EXPECT_FALSE(IsWindow(first_top));
   HWND top = window.GetHandle();
@@ -204,7 +209,8 @@ TEST_P(RecreationTest, StoresTheNewControllerBeforeDeletingTheOld) {
   EXPECT_LT(create, destroy);
   EXPECT_EQ(journal[destroy].Handle("controller"), old_controller);
   EXPECT_EQ(CountOf(journal, "ViewControllerDestroy"), 1);
-  EXPECT_EQ(CountOf(journal, "PluginRegister"), new_one_fails ? 0 : 21);
+  EXPECT_EQ(CountOf(journal, "PluginRegister"),
+            new_one_fails ? 0 : static_cast<int>(PluginLibraryCount()));
   EXPECT_EQ(StandInLiveControllerCount(), new_one_fails ? 0 : 1);
 }
 
@@ -431,10 +437,7 @@ class FailedOpeningTest
       public testing::WithParamInterface<OpeningFailureCase> {};
 
 TEST_P(FailedOpeningTest, LeavesTheWindowHiddenWithoutPluginsOrView) {
-  if (GetParam().break_bundle) BreakBundle();
-  StandInSetFailure(GetParam().failure);
-  // An offer that did reach the engine would come back consumed.
-  StandInConsumeMessage(WM_FONTCHANGE, 1);
+  ASSERT_TRUE(FailNextCreation(GetParam().failure, GetParam().break_bundle));
   auto window = std::make_unique<FlutterWindow>(BundleProject());
 
   testing::internal::CaptureStderr();
@@ -476,23 +479,46 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The window's copy is whole and its own: the caller's description may change
+// and go before the window opens. The texts are long enough to live on the
+// heap and are written over in place before they are freed, so that a copy
+// sharing any of them would show it.
 TEST_F(FlutterWindowTest, KeepsItsOwnCopyOfTheProject) {
-  auto caller = std::make_unique<EngineProject>(BundleProject({"kept"}));
+  const std::string long_argument(300, 'k');
+  auto caller =
+      std::make_unique<EngineProject>(BundleProject({long_argument, ""}));
+  caller->first_engine_setting = 7;
+  caller->second_engine_setting = -3;
   FlutterWindow window(*caller);
-  caller->assets_folder = L"elsewhere\\flutter_assets";
-  caller->entry_point_arguments = {"changed", "more"};
+  for (std::wstring* path : {&caller->assets_folder, &caller->icu_data_file,
+                             &caller->app_library}) {
+    std::fill(path->begin(), path->end(), L'#');
+  }
+  for (std::string& argument : caller->entry_point_arguments) {
+    std::fill(argument.begin(), argument.end(), '#');
+  }
+  caller->entry_point_arguments.push_back("more");
   caller->first_engine_setting = 9;
   caller.reset();
+  const std::vector<std::string> reuse(64, std::string(512, '#'));
 
   ASSERT_TRUE(window.OpenWindow(UniqueTitle(), kOrigin, kSize));
 
   const std::vector<JournalEntry> created =
       EntriesOf(InProcessJournal(), "EngineCreate");
   ASSERT_EQ(created.size(), 1u);
-  EXPECT_EQ(created[0].Get("assets"), Utf8(BundleProject().assets_folder));
-  EXPECT_EQ(created[0].Number("argc"), 1);
-  EXPECT_EQ(created[0].Get("arg0"), "kept");
-  EXPECT_EQ(created[0].Number("first_setting"), 0);
+  const std::string folder = kBundleFolderUtf8;
+  EXPECT_EQ(created[0].Get("assets"), folder + "\\flutter_assets");
+  EXPECT_EQ(created[0].Get("icu"), folder + "\\icudtl.dat");
+  EXPECT_EQ(created[0].Get("aot"), folder + "\\app.so");
+  EXPECT_TRUE(created[0].Has("entry"));
+  EXPECT_EQ(created[0].Get("entry"), "");
+  EXPECT_EQ(created[0].Number("argc"), 2);
+  EXPECT_EQ(created[0].Get("arg0"), long_argument);
+  EXPECT_TRUE(created[0].Has("arg1"));
+  EXPECT_EQ(created[0].Get("arg1"), "");
+  EXPECT_EQ(created[0].Number("first_setting"), 7);
+  EXPECT_EQ(created[0].Number("second_setting"), -3);
 }
 
 }  // namespace

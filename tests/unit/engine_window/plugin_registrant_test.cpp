@@ -12,74 +12,10 @@
 #include "engine/flutter_client.h"
 #include "host/plugin_registrant.h"
 #include "stand_ins/engine/stand_in_control.h"
+#include "tests/support/expected_plugins.h"
 #include "tests/support/journal.h"
 
 namespace {
-
-struct Plugin {
-  const char* registrar_name;
-  // Null for the Firebase plugins, which live in the executable and record
-  // nothing.
-  const char* library;
-  const char* function;
-};
-
-// In the order the engine must see them: ascending bytes of the names.
-const Plugin kPlugins[] = {
-    {"AppLinksPluginCApi", "app_links_plugin",
-     "AppLinksPluginCApiRegisterWithRegistrar"},
-    {"BonsoirWindowsPluginCApi", "bonsoir_windows_plugin",
-     "BonsoirWindowsPluginCApiRegisterWithRegistrar"},
-    {"CloudFirestorePluginCApi", nullptr,
-     "CloudFirestorePluginCApiRegisterWithRegistrar"},
-    {"ConnectivityPlusWindowsPlugin", "connectivity_plus_plugin",
-     "ConnectivityPlusWindowsPluginRegisterWithRegistrar"},
-    {"DesktopWebviewWindowPlugin", "desktop_webview_window_plugin",
-     "DesktopWebviewWindowPluginRegisterWithRegistrar"},
-    {"FileSelectorWindows", "file_selector_windows_plugin",
-     "FileSelectorWindowsRegisterWithRegistrar"},
-    {"FirebaseAuthPluginCApi", nullptr,
-     "FirebaseAuthPluginCApiRegisterWithRegistrar"},
-    {"FirebaseCorePluginCApi", nullptr,
-     "FirebaseCorePluginCApiRegisterWithRegistrar"},
-    {"FirebaseStoragePluginCApi", nullptr,
-     "FirebaseStoragePluginCApiRegisterWithRegistrar"},
-    {"FlutterInappwebviewWindowsPluginCApi",
-     "flutter_inappwebview_windows_plugin",
-     "FlutterInappwebviewWindowsPluginCApiRegisterWithRegistrar"},
-    {"FlutterSecureStorageWindowsPlugin",
-     "flutter_secure_storage_windows_plugin",
-     "FlutterSecureStorageWindowsPluginRegisterWithRegistrar"},
-    {"FlutterTimezonePluginCApi", "flutter_timezone_plugin",
-     "FlutterTimezonePluginCApiRegisterWithRegistrar"},
-    {"IrondashEngineContextPluginCApi", "irondash_engine_context_plugin",
-     "IrondashEngineContextPluginCApiRegisterWithRegistrar"},
-    {"LocalNotifierPlugin", "local_notifier_plugin",
-     "LocalNotifierPluginRegisterWithRegistrar"},
-    {"MediaKitLibsWindowsAudioPluginCApi",
-     "media_kit_libs_windows_audio_plugin",
-     "MediaKitLibsWindowsAudioPluginCApiRegisterWithRegistrar"},
-    {"PermissionHandlerWindowsPlugin", "permission_handler_windows_plugin",
-     "PermissionHandlerWindowsPluginRegisterWithRegistrar"},
-    {"ScreenRetrieverWindowsPluginCApi", "screen_retriever_windows_plugin",
-     "ScreenRetrieverWindowsPluginCApiRegisterWithRegistrar"},
-    {"SharePlusWindowsPluginCApi", "share_plus_plugin",
-     "SharePlusWindowsPluginCApiRegisterWithRegistrar"},
-    {"SpeechToTextWindows", "speech_to_text_windows_plugin",
-     "SpeechToTextWindowsRegisterWithRegistrar"},
-    {"Sqlite3FlutterLibsPlugin", "sqlite3_flutter_libs_plugin",
-     "Sqlite3FlutterLibsPluginRegisterWithRegistrar"},
-    {"SuperNativeExtensionsPluginCApi", "super_native_extensions_plugin",
-     "SuperNativeExtensionsPluginCApiRegisterWithRegistrar"},
-    {"SystemThemePlugin", "system_theme_plugin",
-     "SystemThemePluginRegisterWithRegistrar"},
-    {"TrayManagerPlugin", "tray_manager_plugin",
-     "TrayManagerPluginRegisterWithRegistrar"},
-    {"UrlLauncherWindows", "url_launcher_windows_plugin",
-     "UrlLauncherWindowsRegisterWithRegistrar"},
-    {"WindowManagerPlugin", "window_manager_plugin",
-     "WindowManagerPluginRegisterWithRegistrar"},
-};
 
 // Answers each lookup with a handle of its own (or null) and notes it in the
 // stand-in's journal, where the plugins note their registrations.
@@ -128,20 +64,22 @@ std::string Describe(const JournalEntry& entry) {
 }
 
 // What the journal must read: each lookup, then its plugin's registration
-// with the handle that lookup gave, unless the plugin records nothing.
+// with the handle that lookup gave, from the plugin's own library. The
+// plugins in the executable, and an inert one, record nothing.
 std::vector<std::string> Expected(bool null_handles,
                                   const char* inert_function = nullptr) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < std::size(kPlugins); ++i) {
+  for (size_t i = 0; i < std::size(kExpectedPlugins); ++i) {
     char handle[32];
     std::snprintf(handle, sizeof(handle), "0x%llx",
                   null_handles ? 0ull : 0x5100ull + 0x10ull * (i + 1));
     lines.push_back("Lookup " + std::to_string(i) + " -> " + handle);
-    const Plugin& plugin = kPlugins[i];
-    if (plugin.library && !(inert_function &&
-                            std::string(inert_function) == plugin.function)) {
+    const ExpectedPlugin& plugin = kExpectedPlugins[i];
+    const bool inert = inert_function && std::string(inert_function) ==
+                                             plugin.registration_function;
+    if (plugin.library && !inert) {
       lines.push_back(std::string("Register ") + plugin.library + " " +
-                      plugin.function + " with " + handle);
+                      plugin.registration_function + " with " + handle);
     }
   }
   return lines;
@@ -155,22 +93,18 @@ std::vector<std::string> DescribedJournal() {
   return lines;
 }
 
+// The names as the registry receives them: whole strings compare bytes and
+// lengths, so a stray terminator, a lost digit or a changed character shows,
+// and so does a name out of its place.
 TEST_F(RegisterAllPluginsTest, AsksForEachNameOnceInTableOrder) {
   std::vector<std::string> expected;
-  for (const Plugin& plugin : kPlugins) expected.push_back(plugin.registrar_name);
-  // The table's own landmarks, so that a slip in it shows.
-  ASSERT_EQ(expected.size(), 25u);
-  EXPECT_EQ(expected[9], "FlutterInappwebviewWindowsPluginCApi");
-  EXPECT_EQ(expected[9].size(), 36u);
-  EXPECT_EQ(expected[21].size(), 17u);
-  EXPECT_EQ(expected[22].size(), 17u);
-  EXPECT_EQ(expected[19], "Sqlite3FlutterLibsPlugin");
+  for (const ExpectedPlugin& plugin : kExpectedPlugins) {
+    expected.push_back(plugin.registrar_name);
+  }
 
   RecordingRegistry registry(/*answer_null=*/false);
   RegisterAllPlugins(&registry);
 
-  // Whole strings compare bytes and lengths: a stray terminator or a changed
-  // character shows.
   EXPECT_EQ(registry.names(), expected);
 }
 

@@ -11,6 +11,7 @@
 #include "stand_ins/engine/stand_in_control.h"
 #include "tests/support/journal.h"
 #include "tests/support/message_log.h"
+#include "tests/support/scoped_window.h"
 #include "tests/unit/window/test_window.h"
 
 namespace {
@@ -34,9 +35,10 @@ TEST_F(SingleInstanceTest, OnlyTheSameClassAndTitleIsARunningInstance) {
   };
   for (const InstanceKeyCase& test : kCases) {
     SCOPED_TRACE(test.name);
-    const HWND window = CreateRecordedWindow(
+    const ScopedWindow owned = CreateRecordedWindow(
         /*log=*/nullptr, /*flags=*/0, WS_OVERLAPPEDWINDOW, /*parent=*/nullptr,
         {10, 10, 610, 410});
+    const HWND window = owned.get();
     ASSERT_NE(window, nullptr);
     SetWindowTextW(window, title_.c_str());
     wchar_t window_class[64] = {};
@@ -54,7 +56,6 @@ TEST_F(SingleInstanceTest, OnlyTheSameClassAndTitleIsARunningInstance) {
       EXPECT_EQ(links[0].Handle("window"), reinterpret_cast<uintptr_t>(window));
     }
     EXPECT_EQ(IsWindowVisible(window) != FALSE, test.found);
-    DestroyWindow(window);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/win32_window.h"
 #include "tests/support/message_log.h"
+#include "tests/support/scoped_window.h"
 
 // Events in the log, beside the messages.
 enum WindowEvent : UINT {
@@ -64,24 +65,24 @@ bool IsAbove(HWND upper, HWND lower);
 // |window|'s rectangle in its parent's client coordinates.
 RECT RectInParent(HWND window);
 
-// A top-level window of another class, visible, active and above the windows
-// opened before it; destroyed with the object.
+// A top-level window of another class, visible, active, the foreground
+// window and above the windows opened before it; destroyed with the object.
 class OtherWindow {
  public:
   OtherWindow();
-  ~OtherWindow() { DestroyWindow(window_); }
-  OtherWindow(const OtherWindow&) = delete;
-  OtherWindow& operator=(const OtherWindow&) = delete;
-  HWND get() const { return window_; }
+  HWND get() const { return window_.get(); }
 
  private:
-  HWND window_;
+  ScopedWindow window_;
 };
 
 // Starts each test with no window object, the class unregistered, the
 // stand-in reporting 96 DPI and an empty journal; the log names the events.
+// Ends it with no window of the test's left: one that is left is reported and
+// destroyed, so that it cannot disturb the next test of the program.
 class WindowTest : public ::testing::Test {
  protected:
+  ~WindowTest() override;
   void SetUp() override;
   void TearDown() override;
 

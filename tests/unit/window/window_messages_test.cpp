@@ -10,6 +10,7 @@
 
 #include "host/win32_window.h"
 #include "tests/support/message_log.h"
+#include "tests/support/scoped_window.h"
 #include "tests/unit/window/test_window.h"
 
 namespace {
@@ -30,7 +31,11 @@ RECT ClientRect(HWND window) {
 }
 
 // An opened, shown window and a child view that, like the engine's, starts
-// under the message-only window until it is attached.
+// under the message-only window until it is attached. The child is the
+// fixture's whether or not a case attaches it, and goes before the window.
+//
+// Runs under the foreground lock (tests/unit/window/CMakeLists.txt): the
+// window is shown with activation, and the cases check the focus.
 class Win32WindowChildViewTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -41,28 +46,29 @@ class Win32WindowChildViewTest : public WindowTest {
     top_ = window_->GetHandle();
     ShowWindow(top_, SW_SHOWNORMAL);
     child_ = NewChild();
-    ASSERT_NE(child_, nullptr);
+    ASSERT_NE(child_.get(), nullptr);
   }
 
-  HWND NewChild() {
+  ScopedWindow NewChild() {
     return CreateRecordedWindow(&log_, kChild, WS_CHILD | WS_VISIBLE,
                                 HWND_MESSAGE, {0, 0, 100, 100});
   }
 
   std::unique_ptr<TestWindow> window_;
   HWND top_ = nullptr;
-  HWND child_ = nullptr;
+  // Declared after the window: destroyed first, while its parent stands.
+  ScopedWindow child_;
 };
 
 TEST_F(Win32WindowChildViewTest, AttachingFillsTheClientAreaAndFocusesTheChild) {
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
 
-  EXPECT_EQ(GetParent(child_), top_);
-  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+  EXPECT_EQ(GetParent(child_.get()), top_);
+  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_.get())));
   EXPECT_TRUE(SameRect(ClientRect(top_), window_->QueryClientRect()));
-  EXPECT_EQ(GetFocus(), child_);
+  EXPECT_EQ(GetFocus(), child_.get());
   // Styles stay as the child came.
-  EXPECT_EQ(GetWindowLongW(child_, GWL_STYLE) & (WS_CHILD | WS_VISIBLE),
+  EXPECT_EQ(GetWindowLongW(child_.get(), GWL_STYLE) & (WS_CHILD | WS_VISIBLE),
             static_cast<LONG>(WS_CHILD | WS_VISIBLE));
 }
 
@@ -86,14 +92,14 @@ TEST_F(Win32WindowChildViewTest, ChildFollowsEveryResize) {
       {"restore", [](HWND top) { ShowWindow(top, SW_RESTORE); },
        SIZE_RESTORED},
   };
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.name);
     log_.Clear();
     change.apply(top_);
 
     const RECT client = ClientRect(top_);
-    EXPECT_TRUE(SameRect(client, RectInParent(child_)));
+    EXPECT_TRUE(SameRect(client, RectInParent(child_.get())));
     // The top-level window's WM_SIZE, then, nested in it, the child's.
     log_.KeepOnly({WM_SIZE});
     const std::vector<LoggedMessage> expected = {
@@ -122,7 +128,7 @@ const LoggedMessage kResize[] = {
 };
 
 TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
   // The outer size that gives a 700 x 500 client area.
   RECT outer = {0, 0, 700, 500};
   AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
@@ -138,13 +144,13 @@ TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
 // WM_SIZE's own size is not what the child gets: a hand-sent one with a
 // made-up size still puts the child on the client rectangle.
 TEST_F(Win32WindowChildViewTest, SizeTakesTheClientRectangleNotLParam) {
-  window_->AttachChildView(child_);
-  MoveWindow(child_, 0, 0, 10, 10, TRUE);
+  window_->AttachChildView(child_.get());
+  MoveWindow(child_.get(), 0, 0, 10, 10, TRUE);
 
   EXPECT_EQ(SendMessageW(top_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(123, 45)),
             0);
 
-  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+  EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_.get())));
 }
 
 struct ActivationCase {
@@ -160,7 +166,7 @@ TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
       {"WA_CLICKACTIVE", WA_CLICKACTIVE},
       {"WA_INACTIVE", WA_INACTIVE},
   };
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
   for (const ActivationCase& activation : kActivations) {
     SCOPED_TRACE(activation.name);
     SetFocus(top_);
@@ -169,10 +175,10 @@ TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
 
     EXPECT_EQ(SendMessageW(top_, WM_ACTIVATE, activation.state, 0), 0);
 
-    EXPECT_EQ(GetFocus(), child_);
+    EXPECT_EQ(GetFocus(), child_.get());
     const LoggedMessage expected[] = {
         {WM_ACTIVATE, kWParam, activation.state},
-        {WM_KILLFOCUS, kWParam, reinterpret_cast<WPARAM>(child_)},
+        {WM_KILLFOCUS, kWParam, reinterpret_cast<WPARAM>(child_.get())},
         {WM_SETFOCUS, kChild | kWParam, reinterpret_cast<WPARAM>(top_)},
     };
     EXPECT_TRUE(MatchesSequence(log_, expected));
@@ -182,7 +188,7 @@ TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
 // Before any child: WM_SIZE and WM_ACTIVATE answer 0 and neither move a
 // window nor touch the focus (a null child would take it away).
 TEST_F(Win32WindowChildViewTest, WithoutAChildSizeAndActivateChangeNothing) {
-  const HWND bystander = CreateRecordedWindow(
+  const ScopedWindow bystander = CreateRecordedWindow(
       &log_, kChild, WS_CHILD | WS_VISIBLE, top_, {5, 6, 55, 66});
   SetFocus(top_);
   log_.Clear();
@@ -199,14 +205,14 @@ TEST_F(Win32WindowChildViewTest, WithoutAChildSizeAndActivateChangeNothing) {
   };
   EXPECT_TRUE(MatchesSequence(log_, kOnlyTheSent));
   EXPECT_EQ(GetFocus(), top_);
-  EXPECT_TRUE(SameRect({5, 6, 55, 66}, RectInParent(bystander)));
+  EXPECT_TRUE(SameRect({5, 6, 55, 66}, RectInParent(bystander.get())));
 }
 
 // The window takes exactly the suggested rectangle, stays where it was in
 // the Z order and does not take the activation; the child follows through
 // the nested WM_SIZE.
 TEST_F(Win32WindowChildViewTest, DpiChangeTakesTheSuggestedRectangle) {
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
   OtherWindow other;
   ASSERT_TRUE(IsAbove(other.get(), top_));
   ASSERT_EQ(GetActiveWindow(), other.get());
@@ -226,7 +232,7 @@ TEST_F(Win32WindowChildViewTest, DpiChangeTakesTheSuggestedRectangle) {
     EXPECT_TRUE(IsAbove(other.get(), top_));
     EXPECT_EQ(GetActiveWindow(), other.get());
     const RECT client = ClientRect(top_);
-    EXPECT_TRUE(SameRect(client, RectInParent(child_)));
+    EXPECT_TRUE(SameRect(client, RectInParent(child_.get())));
     const LoggedMessage expected[] = {
         {WM_DPICHANGED, kWParam, dpi},
         {WM_WINDOWPOSCHANGING, 0},
@@ -260,13 +266,13 @@ TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
       {"SendMessageW", &SendMessageW},
       {"WindowProcedure", &Win32Window::WindowProcedure},
   };
-  window_->AttachChildView(child_);
+  window_->AttachChildView(child_.get());
   const RECT kSuggested = {30, 40, 930, 740};
   for (const DeliveryCase& delivery : kDeliveries) {
     SCOPED_TRACE(delivery.name);
     MoveWindow(top_, 50, 60, 800, 600, TRUE);
     // Off the client rectangle, so that any WM_SIZE would show on it.
-    MoveWindow(child_, 1, 2, 10, 20, TRUE);
+    MoveWindow(child_.get(), 1, 2, 10, 20, TRUE);
     RECT before;
     GetWindowRect(top_, &before);
     log_.Clear();
@@ -277,7 +283,7 @@ TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
     RECT after;
     GetWindowRect(top_, &after);
     EXPECT_TRUE(SameRect(before, after));
-    EXPECT_TRUE(SameRect({1, 2, 11, 22}, RectInParent(child_)));
+    EXPECT_TRUE(SameRect({1, 2, 11, 22}, RectInParent(child_.get())));
     const LoggedMessage kOnlyTheSent[] = {
         {WM_DPICHANGED, kWParam | kLParam, dpi, 0},
     };
@@ -289,16 +295,17 @@ TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
 
     GetWindowRect(top_, &after);
     EXPECT_TRUE(SameRect(kSuggested, after));
-    EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_)));
+    EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(child_.get())));
   }
 }
 
 // The newer child is the one that fills and gets the focus; the earlier one
 // stays a child of the window, where and as large as it last was.
 TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {
-  window_->AttachChildView(child_);
-  const RECT first_place = RectInParent(child_);
-  const HWND second = NewChild();
+  window_->AttachChildView(child_.get());
+  const RECT first_place = RectInParent(child_.get());
+  const ScopedWindow second_child = NewChild();
+  const HWND second = second_child.get();
   window_->AttachChildView(second);
   MoveWindow(top_, 30, 40, 700, 500, TRUE);
   SetFocus(top_);
@@ -306,8 +313,8 @@ TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {
 
   EXPECT_TRUE(SameRect(ClientRect(top_), RectInParent(second)));
   EXPECT_EQ(GetFocus(), second);
-  EXPECT_EQ(GetParent(child_), top_);
-  EXPECT_TRUE(SameRect(first_place, RectInParent(child_)));
+  EXPECT_EQ(GetParent(child_.get()), top_);
+  EXPECT_TRUE(SameRect(first_place, RectInParent(child_.get())));
   const RECT client = ClientRect(top_);
   EXPECT_FALSE(EqualRect(&first_place, &client));
 }
@@ -331,7 +338,8 @@ POINT ClientCentre(HWND window) {
 }
 
 // Messages the host leaves alone come back with DefWindowProcW's answer; each
-// row's answer is non-zero, so a flat 0 fails.
+// row's answer is non-zero, so a flat 0 fails. Under the foreground lock
+// (tests/unit/window/CMakeLists.txt): the window is shown with activation.
 TEST_F(Win32WindowDefaultTest, OtherMessagesAnswerWhatDefWindowProcAnswers) {
   const UnhandledCase kUnhandled[] = {
       {"WM_GETTEXTLENGTH", WM_GETTEXTLENGTH, [](HWND) -> LPARAM { return 0; }},
@@ -378,8 +386,9 @@ TEST_F(Win32WindowDefaultTest, OtherMessagesAnswerWhatDefWindowProcAnswers) {
 TEST_F(Win32WindowDefaultTest, DefaultHandlingUsesTheMessagesOwnWindow) {
   TestWindow window(&log_);
   ASSERT_TRUE(window.OpenWindow(title_, {10, 10}, {1200, 800}));
-  const HWND other = CreateRecordedWindow(
+  const ScopedWindow other_window = CreateRecordedWindow(
       nullptr, 0, WS_OVERLAPPEDWINDOW, nullptr, {0, 0, 300, 200});
+  const HWND other = other_window.get();
   SetWindowTextW(other, L"other");
 
   wchar_t text[64] = {};
@@ -393,7 +402,6 @@ TEST_F(Win32WindowDefaultTest, DefaultHandlingUsesTheMessagesOwnWindow) {
   EXPECT_EQ(GetWindowTextLengthW(other), 0);
   EXPECT_EQ(GetWindowTextLengthW(window.GetHandle()),
             static_cast<int>(title_.size()));
-  DestroyWindow(other);
 }
 
 // --- Quit after close ----------------------------------------------------------

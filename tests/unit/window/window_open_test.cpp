@@ -11,8 +11,10 @@
 
 #include "host/win32_window.h"
 #include "stand_ins/engine/stand_in_control.h"
+#include "tests/support/host_windows.h"
 #include "tests/support/journal.h"
 #include "tests/support/message_log.h"
+#include "tests/support/scoped_window.h"
 #include "tests/unit/window/test_window.h"
 
 namespace {
@@ -26,23 +28,6 @@ std::string Show(const RECT& rect) {
   return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) +
          ", " + std::to_string(rect.right) + ", " +
          std::to_string(rect.bottom) + ")";
-}
-
-// The top-level windows of the host's class that this thread owns.
-std::vector<HWND> WindowsOfTheClass() {
-  std::vector<HWND> found;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (std::wstring(name) == kWindowClassName) {
-          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
 }
 
 // --- DPI scaling -----------------------------------------------------------
@@ -323,7 +308,8 @@ TEST_F(Win32WindowFailureTest, RefusedByTheHookKeepsTheWindowHiddenUntilTearDown
   ASSERT_NE(kept, nullptr);
   EXPECT_TRUE(IsWindow(kept));
   EXPECT_FALSE(IsWindowVisible(kept));
-  EXPECT_EQ(WindowsOfTheClass(), std::vector<HWND>{kept});
+  EXPECT_EQ(HostClassWindows(GetCurrentProcessId(), kAnyTitle),
+            std::vector<HWND>{kept});
 
   window.TearDown();
   EXPECT_FALSE(IsWindow(kept));
@@ -349,7 +335,7 @@ TEST_F(Win32WindowFailureTest, NoWindowFromCreateWindowLeavesTheClassRegistered)
   EXPECT_TRUE(MatchesSequence(log_, expected));
   // No stale handle is kept for a later TearDown to destroy.
   EXPECT_EQ(window.GetHandle(), nullptr);
-  EXPECT_TRUE(WindowsOfTheClass().empty());
+  EXPECT_TRUE(HostClassWindows(GetCurrentProcessId(), kAnyTitle).empty());
   EXPECT_TRUE(WindowClassRegistered());
   EXPECT_TRUE(g_window_class_state);
 }
@@ -383,6 +369,9 @@ void PrintTo(const HandOverCase& test, std::ostream* out) {
   *out << test.name;
 }
 
+// Runs under the foreground lock (tests/unit/window/CMakeLists.txt), as do
+// the edge cases below: the hand-over shows the running window and makes it
+// the foreground window.
 class Win32WindowHandOverTest : public WindowTest,
                      public ::testing::WithParamInterface<HandOverCase> {};
 
@@ -411,11 +400,14 @@ TEST_P(Win32WindowHandOverTest, ShowsTheRunningWindowAndOpensNothing) {
   EXPECT_EQ(IsZoomed(window) != FALSE, test.zoomed_after);
   EXPECT_TRUE(IsAbove(window, other.get()));
   EXPECT_EQ(GetForegroundWindow(), window);
+  // Raised to the top, not made a window that stays on top of all others.
+  EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 
   // The second object neither tore down nor created anything.
   EXPECT_EQ(second.GetHandle(), nullptr);
   EXPECT_TRUE(log_.From(kEvent).empty());
-  EXPECT_EQ(WindowsOfTheClass(), std::vector<HWND>{window});
+  EXPECT_EQ(HostClassWindows(GetCurrentProcessId(), kAnyTitle),
+            std::vector<HWND>{window});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -445,19 +437,38 @@ TEST_F(Win32WindowHandOverEdgeTest, ReopeningFindsTheObjectsOwnWindow) {
   EXPECT_EQ(links[0].Handle("window"), reinterpret_cast<uintptr_t>(handle));
 }
 
+// A window class registered by the test itself; unregistered again when the
+// object goes, unless someone has done that already.
+class ScopedWindowClass {
+ public:
+  explicit ScopedWindowClass(const wchar_t* name) : name_(name) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = name;
+    registered_ = RegisterClassW(&window_class) != 0;
+  }
+  ~ScopedWindowClass() {
+    if (registered_) UnregisterClassW(name_, GetModuleHandleW(nullptr));
+  }
+  ScopedWindowClass(const ScopedWindowClass&) = delete;
+  ScopedWindowClass& operator=(const ScopedWindowClass&) = delete;
+  bool registered() const { return registered_; }
+
+ private:
+  const wchar_t* name_;
+  bool registered_;
+};
+
 // A running window that no object of this process made, as another
 // instance's is: the hand-over registers nothing.
 TEST_F(Win32WindowHandOverEdgeTest, ForeignRunningWindowIsHandedOverWithoutRegistering) {
-  const HINSTANCE module = GetModuleHandleW(nullptr);
-  WNDCLASSW foreign_class = {};
-  foreign_class.lpfnWndProc = DefWindowProcW;
-  foreign_class.hInstance = module;
-  foreign_class.lpszClassName = kWindowClassName;
-  ASSERT_TRUE(RegisterClassW(&foreign_class));
-  const HWND foreign = CreateWindowExW(
+  const ScopedWindowClass foreign_class(kWindowClassName);
+  ASSERT_TRUE(foreign_class.registered());
+  ScopedWindow foreign(CreateWindowExW(
       0, kWindowClassName, title_.c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 600,
-      400, nullptr, nullptr, module, nullptr);
-  ASSERT_NE(foreign, nullptr);
+      400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  ASSERT_NE(foreign.get(), nullptr);
 
   {
     TestWindow second(&log_);
@@ -465,13 +476,14 @@ TEST_F(Win32WindowHandOverEdgeTest, ForeignRunningWindowIsHandedOverWithoutRegis
     EXPECT_FALSE(g_window_class_state);
     EXPECT_EQ(second.GetHandle(), nullptr);
     EXPECT_TRUE(log_.From(kEvent).empty());
-    EXPECT_TRUE(IsWindowVisible(foreign));
+    EXPECT_TRUE(IsWindowVisible(foreign.get()));
     const auto links = EntriesOf(InProcessJournal(), "SendAppLink");
     ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].Handle("window"), reinterpret_cast<uintptr_t>(foreign));
+    EXPECT_EQ(links[0].Handle("window"),
+              reinterpret_cast<uintptr_t>(foreign.get()));
     EXPECT_EQ(links[0].Number("visible"), 0);
 
-    DestroyWindow(foreign);
+    foreign.reset();
   }
   // The object's destructor, the last, unregistered the class.
   EXPECT_FALSE(WindowClassRegistered());
@@ -485,7 +497,7 @@ TEST_F(Win32WindowHandOverEdgeTest, WindowWithAnotherTitleIsNoRunningInstance) {
   ASSERT_TRUE(second.OpenWindow(title_ + L" second", {10, 10}, {1200, 800}));
   EXPECT_TRUE(EntriesOf(InProcessJournal(), "SendAppLink").empty());
   EXPECT_FALSE(IsWindowVisible(first.GetHandle()));
-  EXPECT_EQ(WindowsOfTheClass().size(), 2u);
+  EXPECT_EQ(HostClassWindows(GetCurrentProcessId(), kAnyTitle).size(), 2u);
 }
 
 }  // namespace
