@@ -3,8 +3,8 @@
 #
 #   nyvel_bundle(TARGET [ALL] FOLDER dir APPLICATION app.so [PROGRAMS target...])
 #
-# PROGRAMS are further executables copied beside nyvel.exe. Needs the target
-# stand_ins and the list NYVEL_STAND_IN_TARGETS.
+# PROGRAMS are further executables copied beside nyvel.exe. Needs the list
+# NYVEL_STAND_IN_TARGETS of the stand-in DLLs' targets.
 function(nyvel_bundle target)
   cmake_parse_arguments(arg "ALL" "FOLDER;APPLICATION" "PROGRAMS" ${ARGN})
   set(files "")

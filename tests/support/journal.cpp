@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include "stand_ins/engine/stand_in_control.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -83,18 +83,7 @@ std::vector<JournalEntry> InProcessJournal() {
 
 std::vector<JournalEntry> ReadJournalFile(const std::wstring& path) {
   std::vector<JournalEntry> journal;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return journal;
-  std::string content;
-  char buffer[65536];
-  DWORD read = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-    content.append(buffer, read);
-  }
-  CloseHandle(file);
+  const std::string content = ReadSharedFile(path);
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);

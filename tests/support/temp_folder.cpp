@@ -90,15 +90,17 @@ OutputFile::OutputFile(const std::wstring& prefix)
           },
           &path_)) {}
 
-std::string OutputFile::Read() const {
+std::string OutputFile::Read() const { return ReadSharedFile(path_); }
+
+std::string ReadSharedFile(const std::wstring& path) {
   std::string content;
-  if (path_.empty()) return content;
-  HANDLE file = CreateFileW(path_.c_str(), GENERIC_READ,
+  if (path.empty()) return content;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE |
                                 FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return content;
-  char buffer[4096];
+  char buffer[65536];
   DWORD read = 0;
   while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read) {
     content.append(buffer, read);

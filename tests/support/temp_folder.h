@@ -67,6 +67,10 @@ class OutputFile {
   ::testing::AssertionResult made_;
 };
 
+// What the file at |path| holds so far, while other processes may still be
+// writing it; empty when there is no such file.
+std::string ReadSharedFile(const std::wstring& path);
+
 // Deletes |folder| and everything below it, as far as nothing holds it open.
 void RemoveTree(const std::wstring& folder);
 
