@@ -25,8 +25,11 @@ fail() {
 }
 
 # Another build folder, as a new one looks: the bundle and the helper of this
-# build, nothing else of the last time.
-mkdir -p "$other/bin" "$other/wine"
+# build, and nothing of the last time but the Wine prefix.
+mkdir -p "$other/wine"
+find "$other" "$other/wine" -mindepth 1 -maxdepth 1 ! -name wine ! -name prefix \
+  -exec rm -rf {} +
+mkdir -p "$other/bin"
 ln -sfn "$build/bundle" "$other/bundle"
 ln -sf "$build/bin/first_run_helper.exe" "$other/bin/first_run_helper.exe"
 rm -f "$other/first-run.png"
