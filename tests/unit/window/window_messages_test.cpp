@@ -319,6 +319,106 @@ TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {
   EXPECT_FALSE(EqualRect(&first_place, &client));
 }
 
+// A GDI region, deleted with the object.
+class ScopedRegion {
+ public:
+  explicit ScopedRegion(const RECT& rect)
+      : region_(CreateRectRgnIndirect(&rect)) {}
+  ~ScopedRegion() { DeleteObject(region_); }
+  ScopedRegion(const ScopedRegion&) = delete;
+  ScopedRegion& operator=(const ScopedRegion&) = delete;
+  HRGN get() const { return region_; }
+
+ private:
+  HRGN region_;
+};
+
+std::string Describe(const RECT& rect) {
+  return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) +
+         ", " + std::to_string(rect.right) + ", " +
+         std::to_string(rect.bottom) + ")";
+}
+
+// The rectangles that make up |region|.
+std::string Describe(HRGN region) {
+  const DWORD size = GetRegionData(region, 0, nullptr);
+  std::vector<char> buffer(size);
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  if (size == 0 || GetRegionData(region, size, data) == 0) return "?";
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  std::string text;
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    text += (i ? " " : "") + Describe(rects[i]);
+  }
+  return text.empty() ? "nothing" : text;
+}
+
+// Whether |area| of |window|'s client area waits for a repaint: it lies in
+// the window's update region.
+::testing::AssertionResult WaitsForRepaint(HWND window, HRGN area) {
+  const ScopedRegion update({});
+  GetUpdateRgn(window, update.get(), /*erase=*/FALSE);
+  const ScopedRegion missing({});
+  if (CombineRgn(missing.get(), area, update.get(), RGN_DIFF) == NULLREGION) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "not due for a repaint: " << Describe(missing.get())
+         << "; the update region: " << Describe(update.get());
+}
+
+struct GrowthCase {
+  const char* name;
+  // Brings the child to where the growth starts.
+  void (*prepare)(TestWindow* window, HWND top, HWND child);
+  // Makes the child larger through the host.
+  void (*grow)(TestWindow* window, HWND top, HWND child);
+};
+
+// Each move of the child repaints it (MoveWindow's repaint flag): the part
+// that a growth adds is due for a repaint at once, else it shows stale pixels
+// until the engine next draws. Checked on the update region before any paint,
+// which would empty it.
+// NOTE: a hidden window has no update region; the fixture's window is shown.
+TEST_F(Win32WindowChildViewTest, GrowingTheChildLeavesItsNewPartToRepaint) {
+  const GrowthCase kGrowths[] = {
+      // From 100 x 100 under the message-only window to the client area.
+      {"attach", [](TestWindow*, HWND, HWND) {},
+       [](TestWindow* window, HWND, HWND child) {
+         window->AttachChildView(child);
+       }},
+      // Through WM_SIZE, from everything validated, as after a paint.
+      {"resize",
+       [](TestWindow* window, HWND top, HWND child) {
+         window->AttachChildView(child);
+         RedrawWindow(top, nullptr, nullptr,
+                      RDW_VALIDATE | RDW_NOERASE | RDW_ALLCHILDREN);
+       },
+       [](TestWindow*, HWND top, HWND) {
+         SetWindowPos(top, nullptr, 0, 0, 1400, 900,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+  };
+  for (const GrowthCase& growth : kGrowths) {
+    SCOPED_TRACE(growth.name);
+    const ScopedWindow child_window = NewChild();
+    const HWND child = child_window.get();
+    growth.prepare(window_.get(), top_, child);
+    ASSERT_EQ(GetUpdateRect(child, nullptr, FALSE), FALSE);
+    const RECT before = ClientRect(child);
+
+    growth.grow(window_.get(), top_, child);
+
+    ASSERT_TRUE(SameRect(ClientRect(top_), RectInParent(child)));
+    const ScopedRegion added(ClientRect(child));
+    const ScopedRegion old_part(before);
+    ASSERT_NE(CombineRgn(added.get(), added.get(), old_part.get(), RGN_DIFF),
+              NULLREGION)
+        << "the child did not grow";
+    EXPECT_TRUE(WaitsForRepaint(child, added.get()));
+  }
+}
+
 // --- Default handling --------------------------------------------------------
 
 using Win32WindowDefaultTest = WindowTest;
