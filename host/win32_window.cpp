@@ -100,9 +100,9 @@ void Win32Window::TearDown() {
   }
   if (g_live_window_count == 0) {
     // NOTE: when the last object goes with its window still there, this runs
-    // twice. The TearDown nested in WM_DESTROY comes first and fails, since
-    // a window of the class exists until DestroyWindow returns; this outer
-    // one then unregisters for real. Neither may be dropped.
+    // twice, since WM_DESTROY's handling does the same steps as TearDown by
+    // design. Only this outer call succeeds: while the nested one runs, a
+    // window of the class still exists.
     UnregisterClassW(kWindowClassName, nullptr);
     g_window_class_state = false;
   }
@@ -157,7 +157,10 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
 
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      // Any program can send this message, with whatever lParam it likes.
+      // NOTE: any code can send this message: another program, or code in
+      // this process (a plugin, the engine). Only a null lParam is guarded: a
+      // wrong non-null pointer is still read and can fault. In a FlutterWindow
+      // the engine's top-level hook has been offered the message first.
       if (!suggested) {
         return 0;
       }
