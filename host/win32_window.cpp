@@ -2,9 +2,7 @@
 
 #include "engine/flutter_windows.h"
 #include "host/single_instance.h"
-
-// The application icon, group resource 101.
-constexpr int kAppIconResource = 101;
+#include "resources/resource.h"
 
 int32_t g_live_window_count = 0;
 bool g_window_class_state = false;
@@ -34,7 +32,7 @@ void RegisterWindowClass() {
   window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = Win32Window::WindowProcedure;
   window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconResource));
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kWindowClassName;
   RegisterClassW(&window_class);
