@@ -13,8 +13,16 @@
 # Needs ImportLibrary.cmake and NYVEL_GENERATED.
 
 set(NYVEL_PLUGIN_TABLE ${CMAKE_SOURCE_DIR}/plugins/plugin_table.txt)
+set(plugin_stand_in ${CMAKE_SOURCE_DIR}/stand_ins/plugins/plugin_stand_in.cpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${NYVEL_PLUGIN_TABLE})
+             ${NYVEL_PLUGIN_TABLE} ${plugin_stand_in})
+
+# The further imports the stand-in plugin can export: one
+# "#ifdef STAND_IN_EXPORTS_<name>" line each. nyvel.exe does not load beside
+# a stand-in DLL that lacks a function it imports.
+file(STRINGS ${plugin_stand_in} stand_in_further
+     REGEX "^#ifdef STAND_IN_EXPORTS_[A-Za-z0-9_]+$")
+list(TRANSFORM stand_in_further REPLACE "^#ifdef STAND_IN_EXPORTS_" "")
 
 set(NYVEL_PLUGIN_DLLS "")
 set(all_plugins "")
@@ -45,6 +53,17 @@ foreach(row IN LISTS rows)
     message(FATAL_ERROR "plugin table: '${home}' is neither a DLL nor nyvel.exe")
   endif()
   set(dll ${CMAKE_MATCH_1})
+  foreach(name IN LISTS fields)
+    if(NOT name IN_LIST stand_in_further)
+      list(JOIN stand_in_further ", " known)
+      if(NOT known)
+        set(known "none")
+      endif()
+      message(FATAL_ERROR "plugin table: the stand-in plugin cannot export "
+        "'${name}', a further import of ${home}; it can export only: ${known}. "
+        "Give stand_ins/plugins/plugin_stand_in.cpp a stand-in for it first.")
+    endif()
+  endforeach()
   list(APPEND NYVEL_PLUGIN_DLLS ${dll})
   set(NYVEL_PLUGIN_${dll}_FUNCTION ${function})
   set(NYVEL_PLUGIN_${dll}_FURTHER ${fields})

@@ -16,7 +16,7 @@ struct EngineProject {
   std::wstring icu_data_file;
   // The library that holds the application compiled ahead of time.
   std::wstring app_library;
-  // The name of the application's entry point.
+  // The name of the application's entry point; the host leaves it empty.
   std::string entry_point;
   // UTF-8, in command-line order.
   std::vector<std::string> entry_point_arguments;

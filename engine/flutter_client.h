@@ -35,7 +35,7 @@ class FlutterEngine : public PluginRegistry {
   FlutterDesktopPluginRegistrarRef LookUpPluginRegistrar(
       const std::string& plugin_name) override;
 
-  // Makes the engine pick up a change of the system's fonts.
+  // Asks the engine to reload the system's fonts.
   void ReloadSystemFonts();
 
   // The engine's handle; null when creation failed or after Forget().
@@ -63,7 +63,7 @@ class FlutterView {
   // The view's handle.
   FlutterDesktopViewRef GetHandle() const { return view; }
 
-  // The window the engine paints the view into.
+  // The view's window, which the engine created.
   HWND GetNativeWindow() const { return FlutterDesktopViewGetHWND(view); }
 
  private:
@@ -71,8 +71,9 @@ class FlutterView {
   FlutterDesktopViewRef view;
 };
 
-// Creates an engine from a project description and runs it in a view of the
-// given size. On failure it reports on standard error and has no view.
+// Creates an engine from a project description and a view controller with a
+// view of the given size for it. On failure it reports on standard error and
+// has no view.
 class FlutterViewController {
  public:
   FlutterViewController(int width, int height, const EngineProject& project);

@@ -24,7 +24,7 @@ typedef struct {
   const wchar_t* assets_folder;
   const wchar_t* icu_data_file;
   const wchar_t* app_library;
-  // Never null; empty selects the default entry point.
+  // Never null; the host passes an empty name.
   const char* entry_point;
   int argument_count;
   // Null when argument_count is 0.
@@ -63,8 +63,9 @@ FlutterDesktopPluginRegistrarRef FlutterDesktopEngineGetPluginRegistrar(
 
 void FlutterDesktopEngineReloadSystemFonts(FlutterDesktopEngineRef engine);
 
-// Runs |engine| in a new view of the given size. The engine belongs to the
-// controller from this call on, also when creation fails (null).
+// Creates a view controller with a view of the given size for |engine|. The
+// engine belongs to the controller from this call on, also when creation
+// fails (null).
 FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(
     int width, int height, FlutterDesktopEngineRef engine);
 

@@ -9,6 +9,7 @@
 #include "engine/flutter_windows.h"
 #include "host/command_line.h"
 #include "host/flutter_window.h"
+#include "host/window_names.h"
 
 // Gives a process started under a debugger without a console one of its own,
 // with standard output and error written to it.
@@ -40,7 +41,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   project.entry_point_arguments = CommandLineUtf8Arguments();
 
   FlutterWindow window(project);
-  if (!window.OpenWindow(L"Nyvel", Win32Window::Point{10, 10},
+  if (!window.OpenWindow(kWindowTitle, Win32Window::Point{10, 10},
                          Win32Window::Size{1200, 800})) {
     // NOTE: no CoUninitialize here, on purpose: no message loop ran, and the
     // process ends right after, which releases the apartment with it.

@@ -2,9 +2,7 @@
 
 #include "engine/flutter_windows.h"
 #include "host/single_instance.h"
-
-// The application icon, group resource 101.
-constexpr int kAppIconResource = 101;
+#include "resources/resource.h"
 
 int32_t g_live_window_count = 0;
 bool g_window_class_state = false;
@@ -34,7 +32,7 @@ void RegisterWindowClass() {
   window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = Win32Window::WindowProcedure;
   window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kAppIconResource));
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP_ICON));
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = kWindowClassName;
   RegisterClassW(&window_class);
@@ -100,9 +98,9 @@ void Win32Window::TearDown() {
   }
   if (g_live_window_count == 0) {
     // NOTE: when the last object goes with its window still there, this runs
-    // twice. The TearDown nested in WM_DESTROY comes first and fails, since
-    // a window of the class exists until DestroyWindow returns; this outer
-    // one then unregisters for real. Neither may be dropped.
+    // twice, since WM_DESTROY's handling does the same steps as TearDown by
+    // design. Only this outer call succeeds: while the nested one runs, a
+    // window of the class still exists.
     UnregisterClassW(kWindowClassName, nullptr);
     g_window_class_state = false;
   }
@@ -157,7 +155,10 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam,
 
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      // Any program can send this message, with whatever lParam it likes.
+      // NOTE: any code can send this message: another program, or code in
+      // this process (a plugin, the engine). Only a null lParam is guarded: a
+      // wrong non-null pointer is still read and can fault. In a FlutterWindow
+      // the engine's top-level hook has been offered the message first.
       if (!suggested) {
         return 0;
       }

@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/window_names.h"
+
 // The number of live Win32Window objects. Main thread only.
 extern int32_t g_live_window_count;
 // Whether the window class is registered. Main thread only.
 extern bool g_window_class_state;
-
-// The class every host top-level window is of; also what a second start
-// looks for.
-inline constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 
 // A top-level window bound to this object: created hidden at a DPI-scaled
 // position, it forwards every message to HandleMessage and can host one child

@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window_names.h"
+
 namespace {
 
-constexpr wchar_t kHostClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kHostTitle[] = L"Nyvel";
-
-HWND HostWindow() { return FindWindowW(kHostClass, kHostTitle); }
+HWND HostWindow() { return FindWindowW(kWindowClassName, kWindowTitle); }
 
 int WaitShown(DWORD timeout_ms) {
   const ULONGLONG end = GetTickCount64() + timeout_ms;
