@@ -121,6 +121,9 @@ _wine_session_end() {
   done
   for group in "${_wine_groups[@]}"; do
     _wine_wait_gone "$group" 50 || kill -KILL -- "-$group" 2>/dev/null
+    wait "$group" 2>/dev/null
+    # The rest of the group may outlive its first process.
+    _wine_wait_group_gone "$group" 50 || kill -KILL -- "-$group" 2>/dev/null
   done
   wine_env_down "$_wine_owner"
   wine_env_leftovers "$_wine_owner" || status=1
@@ -147,13 +150,26 @@ _wine_wait_gone() {
   return 1
 }
 
-# The processes of BUILD_DIR's runs: those carrying its mark, or its prefix,
-# other than this script and its ancestors. Only builtins read the
-# environments, so that no process of this scan carries the mark itself.
+# Waits up to TENTHS tenths of a second for the process group GROUP, its
+# first process waited for already, to have no process left.
+_wine_wait_group_gone() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    kill -0 -- "-$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The processes of BUILD_DIR's runs, and of runs in folders inside it (a
+# test's own): those carrying its mark or a prefix inside it, other than this
+# script and its ancestors. Only builtins read the environments, so that no
+# process of this scan carries the mark itself.
 _wine_marked() {
-  local state
+  local state build
   state=$(_wine_state "$1")
-  local mark="NYVEL_SESSION=${state%/wine}" prefix="WINEPREFIX=$state/prefix"
+  build=${state%/wine}
+  local mark="NYVEL_SESSION=$build" prefix="WINEPREFIX=$build/"
   local skip=" " pid=$$ stat entry process
   while [ "$pid" -gt 1 ] 2>/dev/null; do
     skip+="$pid "
@@ -167,7 +183,7 @@ _wine_marked() {
     pid=${process#/proc/}
     case $skip in *" $pid "*) continue ;; esac
     while IFS= read -r -d '' entry; do
-      if [ "$entry" = "$mark" ] || [ "$entry" = "$prefix" ]; then
+      if [ "$entry" = "$mark" ] || [[ $entry == "$mark/"* || $entry == "$prefix"* ]]; then
         echo "$pid"
         break
       fi

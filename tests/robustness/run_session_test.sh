@@ -58,12 +58,18 @@ nothing_left() {
 }
 
 cleanup() {
-  [ -n "$running_pid" ] && kill -TERM "$running_pid" 2>/dev/null && wait "$running_pid"
+  trap '' TERM INT HUP
+  [ -n "$running_pid" ] && kill -TERM -- "-$running_pid" 2>/dev/null && wait "$running_pid"
   [ -n "$desktop_pid" ] && kill "$desktop_pid" 2>/dev/null
   in_other "$root/scripts/end-run" "$other" >/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# Ended from outside (the run this test belongs to was interrupted): the run
+# in the other folder, a job of its own, ends too.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 # The Windows helper, in the other folder's run (whichever display it uses).
 helper() {
@@ -74,7 +80,8 @@ helper() {
 
 # Starts scripts/run-bundle in the other folder in the background, in a
 # process group of its own as a command line's job is; its output goes to
-# $scratch/run.log.
+# $scratch/run.log. So this test, when it is ended, ends the run as a user
+# would, and the run is not in the group of the run this test belongs to.
 start_run_bundle() {
   set -m
   # NOTE: a simple command, not a function, so that the job's process is the
@@ -130,9 +137,8 @@ exec 8>&-
 echo "refused while the folder was held"
 
 # --- Started by itself, without a display. ---------------------------------
-in_other "$root/scripts/run-bundle" >"$scratch/run.log" 2>&1 </dev/null
-status=$?
-cat "$scratch/run.log"
+start_run_bundle
+wait_run_bundle
 [ "$status" -eq 0 ] || fail "scripts/run-bundle exited with $status"
 grep -qx "nyvel.exe exited with code 0" "$scratch/run.log" || fail "no exit code 0"
 [ -s "$other/first-run.png" ] || fail "no screenshot"
@@ -143,9 +149,8 @@ echo "first run: nothing left"
 mkdir -p "$scratch/bin"
 printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/xwd"
 chmod +x "$scratch/bin/xwd"
-in_other PATH="$scratch/bin:$PATH" "$root/scripts/run-bundle" >"$scratch/run.log" 2>&1 </dev/null
-status=$?
-cat "$scratch/run.log"
+start_run_bundle PATH="$scratch/bin:$PATH"
+wait_run_bundle
 [ "$status" -eq 1 ] || fail "scripts/run-bundle exited with $status after a failed screenshot"
 grep -qx "nyvel.exe exited with code 0" "$scratch/run.log" || fail "the window was not closed"
 nothing_left || fail "processes left after a failed screenshot"
