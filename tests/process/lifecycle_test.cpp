@@ -189,9 +189,9 @@ void PrintTo(const SecondStartCase& test_case, std::ostream* out) {
   *out << test_case.name;
 }
 
-class SecondStartTest : public testing::TestWithParam<SecondStartCase> {};
+class SecondStartForeground : public testing::TestWithParam<SecondStartCase> {};
 
-TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
+TEST_P(SecondStartForeground, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
   const SecondStartCase& test_case = GetParam();
   StagedBundle bundle;
   HostProcess first(bundle);
@@ -235,7 +235,7 @@ TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Process, SecondStartTest,
+    Process, SecondStartForeground,
     testing::Values(
         // Shown normal, which shows the hidden window.
         SecondStartCase{"Hidden", 0, false, false},
