@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +32,8 @@ std::string Narrow(const wchar_t* text) {
   return narrow;
 }
 
-// "the window 0x10052 of class FLUTTER_RUNNER_WIN32_WINDOW, process 36".
+// "the window 0000000000010052 of class FLUTTER_RUNNER_WIN32_WINDOW, process
+// 36".
 std::string Describe(HWND window) {
   wchar_t name[128] = {};
   GetClassNameW(window, name, 128);
@@ -48,7 +49,9 @@ bool IsTopLevel(HWND window) {
   return GetAncestor(window, GA_PARENT) == GetDesktopWindow();
 }
 
-// Sees the messages sent to the test thread's windows.
+// Sees the messages sent to the test thread's windows. A top-level window is
+// shown through WM_WINDOWPOSCHANGING with SWP_SHOWWINDOW, whether by
+// ShowWindow, SetWindowPos or its creation with WS_VISIBLE.
 // NOTE: Wine activates a hidden window whenever its child takes the focus
 // (WM_ACTIVATE with WA_ACTIVE, WM_NCACTIVATE with FALSE) without giving it
 // the foreground, so only WM_NCACTIVATE with TRUE counts.
@@ -64,6 +67,18 @@ LRESULT CALLBACK SentMessageHook(int code, WPARAM wparam, LPARAM lparam) {
       NoteForegroundUse(Describe(sent.hwnd) +
                         " was activated as the foreground window");
     }
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// Sees the test thread's windows go. A window can take the foreground without
+// any message (see the poll below); one that still has it when it goes shows
+// here.
+LRESULT CALLBACK DestroyHook(int code, WPARAM wparam, LPARAM lparam) {
+  const HWND window = reinterpret_cast<HWND>(wparam);
+  if (code == HCBT_DESTROYWND && window == GetForegroundWindow()) {
+    NoteForegroundUse(Describe(window) +
+                      " was the foreground window when it was destroyed");
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
 }
@@ -139,9 +154,18 @@ class ForegroundCheck : public testing::EmptyTestEventListener {
       record().uses.clear();
       record().processes.clear();
     }
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, SentMessageHook, nullptr,
-                              GetCurrentThreadId());
-    hook_error_ = hook_ ? 0 : GetLastError();
+    hooks_error_ = 0;
+    for (const auto& [kind, procedure] :
+         {std::pair<int, HOOKPROC>{WH_CALLWNDPROC, SentMessageHook},
+          {WH_CBT, DestroyHook}}) {
+      const HHOOK hook =
+          SetWindowsHookExW(kind, procedure, nullptr, GetCurrentThreadId());
+      if (hook) {
+        hooks_.push_back(hook);
+      } else {
+        hooks_error_ = GetLastError();
+      }
+    }
     poll_ = std::make_unique<ForegroundPoll>();
   }
 
@@ -149,10 +173,10 @@ class ForegroundCheck : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& test) override {
     if (lock_ == Lock::kNotTold) return;
     poll_.reset();
-    EXPECT_NE(hook_, nullptr) << "the check could not watch the test thread's "
-                                 "windows: error " << hook_error_;
-    if (hook_) UnhookWindowsHookEx(hook_);
-    hook_ = nullptr;
+    for (const HHOOK hook : hooks_) UnhookWindowsHookEx(hook);
+    hooks_.clear();
+    EXPECT_EQ(hooks_error_, 0u)
+        << "the check could not watch the test thread's windows";
     if (lock_ == Lock::kUnreadable) {
       ADD_FAILURE() << "NYVEL_FOREGROUND_LOCK is \"" << told_
                     << "\", neither \"held\" nor \"not-held\"";
@@ -183,8 +207,9 @@ class ForegroundCheck : public testing::EmptyTestEventListener {
  private:
   Lock lock_ = Lock::kNotTold;
   std::string told_;
-  HHOOK hook_ = nullptr;
-  DWORD hook_error_ = 0;
+  std::vector<HHOOK> hooks_;
+  // Why a hook could not be set; 0 when none failed.
+  DWORD hooks_error_ = 0;
   std::unique_ptr<ForegroundPoll> poll_;
 };
 

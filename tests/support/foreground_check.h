@@ -6,14 +6,17 @@
 // ("held" or "not-held"). A case that does not hold it fails when, during
 // the case:
 // - a top-level window of the test thread was shown, or activated while its
-//   thread held the foreground (WM_NCACTIVATE with TRUE);
-// - a nyvel.exe the case started did the same with its window, handed over
-//   to a running window, or opened a console window of its own (what its
-//   journal says, read as the HostProcess goes);
+//   thread held the foreground (WM_NCACTIVATE with TRUE), or still had the
+//   foreground when it was destroyed;
+// - a nyvel.exe the case started showed its window or activated it as the
+//   foreground window, handed over to a running window, opened a console of
+//   its own (what its journal says, read as the HostProcess goes), or had
+//   the foreground window when it was ended;
 // - any window of this process or of a nyvel.exe the case started was the
-//   foreground window (polled: it catches a foreground taken without a
-//   message, as Wine gives it to a window that is already its thread's
-//   active window).
+//   foreground window (polled every few milliseconds: Wine gives the
+//   foreground without any message to a window that is already its thread's
+//   active window, which a hidden window becomes when its child takes the
+//   focus).
 // A case of a suite whose name ends in kForegroundSuffix must hold the lock,
 // and any other must not: a mismatch means the rule here and the one in
 // tests/CMakeLists.txt differ, and fails the case too. Without the variable

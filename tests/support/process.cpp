@@ -111,6 +111,13 @@ HostProcess::HostProcess(
 HostProcess::~HostProcess() {
   if (!process_) return;
   if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    // A window can take the foreground without any message in the journal.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    if (owner == id_) {
+      NoteForegroundUse("nyvel.exe (process " + std::to_string(id_) +
+                        ") had the foreground window when it was ended");
+    }
     TerminateProcess(process_, 255);
     WaitForSingleObject(process_, 5000);
   }
