@@ -66,7 +66,7 @@ TEST(ProcessConsole, WithoutConsoleOrDebuggerTheStreamsStayAsInherited) {
   EXPECT_EQ(host.StandardError(), kFailureLine);
 }
 
-TEST(ProcessConsole, UnderADebuggerTheStreamsMoveToANewConsole) {
+TEST(ProcessConsoleForeground, UnderADebuggerTheStreamsMoveToANewConsole) {
   StagedBundle bundle;
   HostProcess host(bundle, L"", {{L"NYVEL_STAND_IN_FAIL", L"controller"}},
                    DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS);
@@ -85,7 +85,7 @@ TEST(ProcessConsole, UnderADebuggerTheStreamsMoveToANewConsole) {
       << host.StandardError();
 }
 
-TEST(ProcessConsole, UnderADebuggerTheHostRunsAndClosesNormally) {
+TEST(ProcessConsoleForeground, UnderADebuggerTheHostRunsAndClosesNormally) {
   StagedBundle bundle;
   HostProcess host(bundle, L"", {}, DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS);
   ASSERT_TRUE(host.started());

@@ -1,8 +1,13 @@
-// How the executable ends: closed, told to quit, failing to host the engine's
-// view, or handing a second start over to the running instance.
+// How the executable ends: closed, told to quit, failing to start (a file of
+// the bundle or the platform missing or failing), or handing a second start
+// over to the running instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/process/host_journal.h"
@@ -11,7 +16,7 @@
 
 namespace {
 
-constexpr char kFailedToCreate[] = "Failed to create view controller.";
+constexpr char kFailedToCreate[] = "Failed to create view controller.\n";
 
 // How the window's life ends in the journal: the hook's WM_CLOSE, then
 // everything the hook and the controller's destruction record from the
@@ -101,46 +106,83 @@ TEST(Process, QuitMessageFromOutsideEndsWithExitCodeZero) {
   EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kNoApartment);
 }
 
-struct FailureCase {
+// What the Windows loader ends a process with when an imported DLL is
+// missing (STATUS_DLL_NOT_FOUND); Wine reports the same.
+constexpr DWORD kDllNotFound = 0xC0000135;
+
+struct StartFailureCase {
   const char* name;
+  StagedBundle::Options bundle;
   // NYVEL_STAND_IN_FAIL, or empty.
   std::wstring fail;
-  bool data_folder;
-  // Every call the failing host makes of the engine and the plugins.
+  DWORD exit_code;
+  // All of standard error, with LF line ends.
+  std::string error;
+  // Every call the failing host makes of the engine and the plugins; none
+  // when the loader refuses the start and the host's entry never runs.
   std::vector<std::string> calls;
   // The failure ViewControllerCreate records; empty when it is not called.
   std::string controller_failure;
 };
 
-void PrintTo(const FailureCase& test_case, std::ostream* out) {
+void PrintTo(const StartFailureCase& test_case, std::ostream* out) {
   *out << test_case.name;
 }
 
-class StartFailureTest : public testing::TestWithParam<FailureCase> {};
+StagedBundle::Options Whole() { return {}; }
 
-TEST_P(StartFailureTest, EndsWithExitCodeOneAndRegistersNothing) {
-  const FailureCase& test_case = GetParam();
+StagedBundle::Options WithoutDataFolder() {
   StagedBundle::Options options;
-  options.data_folder = test_case.data_folder;
-  StagedBundle bundle(options);
+  options.data_folder = false;
+  return options;
+}
+
+StagedBundle::Options WithEmptyDataFolder() {
+  StagedBundle::Options options;
+  options.bundle_files = false;
+  return options;
+}
+
+StagedBundle::Options Without(const wchar_t* dll) {
+  StagedBundle::Options options;
+  options.omitted_dlls = {dll};
+  return options;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// A start with a file of the bundle or the platform missing or failing.
+class StartFailureTest : public testing::TestWithParam<StartFailureCase> {};
+
+TEST_P(StartFailureTest, EndsAtOnceWithoutAWindowOrAnyRegistration) {
+  const StartFailureCase& test_case = GetParam();
+  // A real Windows loader would ask the user about the missing DLL; the
+  // error mode is inherited, so the started process fails quietly instead.
+  SetErrorMode(SEM_FAILCRITICALERRORS);
+  StagedBundle bundle(test_case.bundle);
   std::vector<std::pair<std::wstring, std::wstring>> environment;
   if (!test_case.fail.empty()) {
     environment.emplace_back(L"NYVEL_STAND_IN_FAIL", test_case.fail);
   }
   HostProcess host(bundle, L"", environment);
   ASSERT_TRUE(host.started());
-  EXPECT_EQ(host.WaitForExit(), 1u);
 
-  const std::string error = host.StandardError();
-  EXPECT_NE(error.find(kFailedToCreate), std::string::npos) << error;
-  EXPECT_EQ(error.find("Cannot get plugin registrar"), std::string::npos)
-      << error;
+  const std::optional<DWORD> exit_code = host.WaitForExit(20000);
+  ASSERT_TRUE(exit_code.has_value()) << "still running";
+  EXPECT_EQ(*exit_code, test_case.exit_code);
+  // The failure line and nothing else: no complaint about plugin registrars.
+  EXPECT_EQ(WithoutCarriageReturns(host.StandardError()), test_case.error);
   const std::vector<JournalEntry> journal = host.Journal();
-  // No lookup, no registration, no hook and no destruction of a controller
-  // that was never made.
+  // No lookup, no registration, no focus, no hook and no destruction of a
+  // controller that was never made.
   EXPECT_EQ(CallsOf(journal), test_case.calls);
-  // No loop ran, so COM was never left: the process ends in the apartment.
-  EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kMainApartment);
+  if (!test_case.calls.empty()) {
+    // No loop ran, so COM was never left: the process ends in the apartment.
+    EXPECT_EQ(ApartmentAt(journal, "ProcessDetach"), kMainApartment);
+  }
   const std::vector<JournalEntry> created =
       EntriesOf(journal, "ViewControllerCreate");
   if (!test_case.controller_failure.empty()) {
@@ -148,29 +190,34 @@ TEST_P(StartFailureTest, EndsWithExitCodeOneAndRegistersNothing) {
     EXPECT_EQ(created[0].Get("failure"), test_case.controller_failure);
     EXPECT_EQ(created[0].Handle("result"), 0u);
   }
+  EXPECT_TRUE(HostClassWindows(kAnyProcess, kHostTitle).empty());
 }
+
+// The calls of a host whose engine is made but whose view controller is not.
+const std::vector<std::string> kUpToTheController = {
+    "GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
+    "ViewControllerCreate", "ProcessDetach"};
 
 INSTANTIATE_TEST_SUITE_P(
     Process, StartFailureTest,
     testing::Values(
-        FailureCase{"EngineFails",
-                    L"engine",
-                    true,
-                    {"GetDpiForMonitor", "EngineCreate", "ProcessDetach"},
-                    ""},
-        FailureCase{"ControllerFails",
-                    L"controller",
-                    true,
-                    {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
-                     "ViewControllerCreate", "ProcessDetach"},
-                    "switched"},
-        FailureCase{"DataFolderMissing",
-                    L"",
-                    false,
-                    {"GetDpiForMonitor", "EngineCreate", "EngineGetMessenger",
-                     "ViewControllerCreate", "ProcessDetach"},
-                    "bundle"}),
-    [](const testing::TestParamInfo<FailureCase>& info) {
+        StartFailureCase{"EngineFails", Whole(), L"engine", 1, kFailedToCreate,
+                         {"GetDpiForMonitor", "EngineCreate", "ProcessDetach"},
+                         ""},
+        StartFailureCase{"ControllerFails", Whole(), L"controller", 1,
+                         kFailedToCreate, kUpToTheController, "switched"},
+        // A bundle without its files still makes an engine; the controller,
+        // which runs it, fails.
+        StartFailureCase{"NoDataFolder", WithoutDataFolder(), L"", 1,
+                         kFailedToCreate, kUpToTheController, "bundle"},
+        StartFailureCase{"EmptyDataFolder", WithEmptyDataFolder(), L"", 1,
+                         kFailedToCreate, kUpToTheController, "bundle"},
+        // The loader refuses the start: nothing of the host runs.
+        StartFailureCase{"PluginDll", Without(L"window_manager_plugin.dll"),
+                         L"", kDllNotFound, "", {}, ""},
+        StartFailureCase{"EngineDll", Without(L"flutter_windows.dll"), L"",
+                         kDllNotFound, "", {}, ""}),
+    [](const testing::TestParamInfo<StartFailureCase>& info) {
       return std::string(info.param.name);
     });
 
@@ -189,9 +236,9 @@ void PrintTo(const SecondStartCase& test_case, std::ostream* out) {
   *out << test_case.name;
 }
 
-class SecondStartTest : public testing::TestWithParam<SecondStartCase> {};
+class SecondStartForeground : public testing::TestWithParam<SecondStartCase> {};
 
-TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
+TEST_P(SecondStartForeground, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
   const SecondStartCase& test_case = GetParam();
   StagedBundle bundle;
   HostProcess first(bundle);
@@ -235,7 +282,7 @@ TEST_P(SecondStartTest, HandsOverToTheRunningWindowAndEndsWithExitCodeOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Process, SecondStartTest,
+    Process, SecondStartForeground,
     testing::Values(
         // Shown normal, which shows the hidden window.
         SecondStartCase{"Hidden", 0, false, false},

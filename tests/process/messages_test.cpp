@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,47 +130,81 @@ TEST_F(ProcessMessages, DpiChangeTakesTheSuggestedRectangle) {
   EXPECT_TRUE(ViewFillsTheChangedClientArea());
 }
 
-// The hook consumes WM_SIZE with 7 and WM_FONTCHANGE with 11.
-std::vector<std::pair<std::wstring, std::wstring>> Consuming() {
-  return {{L"NYVEL_STAND_IN_CONSUME", L"0x0005=7,0x001D=11"}};
+struct ConsumedCase {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+  // What the hook answers the message with, for the host to return.
+  LRESULT result;
+  // Then resize the window, which sends the message once more.
+  bool resize;
+  // The hook's lines for the message, each consumed.
+  std::vector<std::string> offered;
+  // The journal call that the message brings when the hook declines it.
+  const char* must_not_follow;
+};
+
+void PrintTo(const ConsumedCase& test_case, std::ostream* out) {
+  *out << test_case.name;
 }
 
-TEST_F(ProcessMessages, ConsumedSizeLeavesTheViewWhereItWas) {
-  ASSERT_NO_FATAL_FAILURE(Start(Consuming()));
-  EXPECT_EQ(SendMessageW(window_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 400)),
-            7);
-  ASSERT_TRUE(SetWindowPos(window_, nullptr, 60, 40, 1000, 640,
-                           SWP_NOZORDER | SWP_NOACTIVATE));
-  ExpectWindowRect(window_, {60, 40, 1060, 680});
+class ConsumedMessageTest : public ProcessMessages,
+                            public testing::WithParamInterface<ConsumedCase> {
+};
 
-  std::vector<JournalEntry> recent;
-  ASSERT_TRUE(Recent(&recent));
-  std::vector<std::string> sizes;
-  for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
-    if (entry.Number("message") == WM_SIZE) sizes.push_back(HookLine(entry));
+TEST_P(ConsumedMessageTest, GoesNoFurtherThanTheHook) {
+  const ConsumedCase& test_case = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      Start({{L"NYVEL_STAND_IN_CONSUME",
+              std::to_wstring(test_case.message) + L"=" +
+                  std::to_wstring(test_case.result)}}));
+  EXPECT_EQ(SendMessageW(window_, test_case.message, test_case.wparam,
+                         test_case.lparam),
+            test_case.result);
+  if (test_case.resize) {
+    ASSERT_TRUE(SetWindowPos(window_, nullptr, 60, 40, 1000, 640,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
+    ExpectWindowRect(window_, {60, 40, 1060, 680});
   }
-  // The one sent here and the one the resize brings.
-  EXPECT_EQ(sizes, std::vector<std::string>(2, "TopLevelWindowProc 0x5 "
-                                               "consumed=1"));
-  EXPECT_TRUE(EntriesOf(recent, "ViewPlaced").empty());
-}
-
-TEST_F(ProcessMessages, ConsumedFontChangeReloadsNoFonts) {
-  ASSERT_NO_FATAL_FAILURE(Start(Consuming()));
-  EXPECT_EQ(SendMessageW(window_, WM_FONTCHANGE, 0, 0), 11);
 
   std::vector<JournalEntry> recent;
   ASSERT_TRUE(Recent(&recent));
-  std::vector<std::string> fonts;
+  std::vector<std::string> offered;
   for (const JournalEntry& entry : EntriesOf(recent, "TopLevelWindowProc")) {
-    if (entry.Number("message") == WM_FONTCHANGE) {
-      fonts.push_back(HookLine(entry));
+    if (entry.Number("message") == test_case.message) {
+      offered.push_back(HookLine(entry));
     }
   }
-  EXPECT_EQ(fonts, std::vector<std::string>{"TopLevelWindowProc 0x1d "
-                                            "consumed=1"});
-  EXPECT_TRUE(EntriesOf(recent, "EngineReloadSystemFonts").empty());
+  EXPECT_EQ(offered, test_case.offered);
+  EXPECT_TRUE(EntriesOf(recent, test_case.must_not_follow).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, ConsumedMessageTest,
+    testing::Values(
+        // The view stays where it was: the one sent here and the one the
+        // resize brings both stop at the hook.
+        ConsumedCase{"Size",
+                     WM_SIZE,
+                     SIZE_RESTORED,
+                     MAKELPARAM(500, 400),
+                     7,
+                     true,
+                     {"TopLevelWindowProc 0x5 consumed=1",
+                      "TopLevelWindowProc 0x5 consumed=1"},
+                     "ViewPlaced"},
+        ConsumedCase{"FontChange",
+                     WM_FONTCHANGE,
+                     0,
+                     0,
+                     11,
+                     false,
+                     {"TopLevelWindowProc 0x1d consumed=1"},
+                     "EngineReloadSystemFonts"}),
+    [](const testing::TestParamInfo<ConsumedCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The message loop translates every key it takes into the characters it
 // types, as a key press from the keyboard would be. Posted to the view

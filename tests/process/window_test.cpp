@@ -127,7 +127,7 @@ TEST(Process, StartUpRegistersEveryPluginBeforeTheViewIsPlaced) {
   EXPECT_NE(engine, 0u);
 }
 
-TEST(Process, ApplicationShowsTheWindowOnlyOnceTheViewIsHosted) {
+TEST(ProcessForeground, ApplicationShowsTheWindowOnlyOnceTheViewIsHosted) {
   StagedBundle::Options options;
   options.app_library = "show-window";
   StagedBundle bundle(options);

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(StartStorm, EverySecondStartHandsOverToTheOneRunningInstance) {
+TEST(StartStormForeground, EverySecondStartHandsOverToTheOneRunningInstance) {
   StagedBundle bundle;
   HostProcess running(bundle);
   HWND window = nullptr;

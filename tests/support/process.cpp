@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/foreground_check.h"
 #include "tests/support/host_windows.h"
 
 namespace {
@@ -29,6 +30,29 @@ std::wstring EnvironmentBlock(
   }
   result += L'\0';
   return result;
+}
+
+// What a host's journal says it did that takes or offers the foreground.
+// NOTE: not WM_ACTIVATE: the focus that the view takes activates the hidden
+// window at every start (WM_NCACTIVATE with FALSE: not the foreground).
+std::vector<std::string> ForegroundUsesIn(
+    const std::vector<JournalEntry>& journal) {
+  std::vector<std::string> uses;
+  for (const JournalEntry& entry : journal) {
+    if (entry.call == "SendAppLink") {
+      uses.push_back("handed over to a running window");
+    } else if (entry.call == "ResyncOutputStreams") {
+      // Its console host shows a window, which takes the foreground.
+      uses.push_back("opened a console of its own");
+    } else if (entry.call == "TopLevelWindowProc" && entry.Number("wparam")) {
+      if (entry.Number("message") == WM_SHOWWINDOW) {
+        uses.push_back("showed its window");
+      } else if (entry.Number("message") == WM_NCACTIVATE) {
+        uses.push_back("activated its window as the foreground window");
+      }
+    }
+  }
+  return uses;
 }
 
 // The milliseconds left until |end|.
@@ -76,6 +100,7 @@ HostProcess::HostProcess(
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     CloseHandle(info.hThread);
+    WatchForegroundOf(id_);
   } else {
     started_ = ::testing::AssertionFailure()
                << "CreateProcessW failed: error " << GetLastError();
@@ -86,10 +111,22 @@ HostProcess::HostProcess(
 HostProcess::~HostProcess() {
   if (!process_) return;
   if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    // A window can take the foreground without any message in the journal.
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    if (owner == id_) {
+      NoteForegroundUse("nyvel.exe (process " + std::to_string(id_) +
+                        ") had the foreground window when it was ended");
+    }
     TerminateProcess(process_, 255);
     WaitForSingleObject(process_, 5000);
   }
+  for (const std::string& use : ForegroundUsesIn(Journal())) {
+    NoteForegroundUse("nyvel.exe (process " + std::to_string(id_) + ") " +
+                      use);
+  }
   EndChildren();
+  StopWatchingForegroundOf(id_);
   CloseHandle(process_);
 }
 

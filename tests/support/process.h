@@ -19,7 +19,9 @@
 
 // nyvel.exe started from a bundle with CreateProcessW, in the bundle's
 // folder; ended, if it still runs, when the object goes, and so are the
-// processes it started.
+// processes it started. Until then the foreground check (foreground_check.h)
+// counts its windows as the running case's; as it goes, it tells the check
+// what its journal shows of the foreground.
 class HostProcess {
  public:
   // |arguments| is the raw text after the program path, including the

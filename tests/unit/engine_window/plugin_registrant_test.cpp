@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,36 +109,52 @@ TEST_F(RegisterAllPluginsTest, AsksForEachNameOnceInTableOrder) {
   EXPECT_EQ(registry.names(), expected);
 }
 
-TEST_F(RegisterAllPluginsTest, HandsEachPluginTheHandleOfItsOwnLookup) {
-  RecordingRegistry registry(/*answer_null=*/false);
-  RegisterAllPlugins(&registry);
-  EXPECT_EQ(DescribedJournal(), Expected(/*null_handles=*/false));
+struct RegistrationCase {
+  const char* name;
+  // Whether the registry answers every lookup with a null handle.
+  bool null_handles;
+  // The registration function of a plugin that does nothing; none when every
+  // plugin registers.
+  const char* inert_function;
+};
+
+void PrintTo(const RegistrationCase& test_case, std::ostream* out) {
+  *out << test_case.name;
 }
 
-TEST_F(RegisterAllPluginsTest, RegistersEveryPluginEvenWithNullHandles) {
-  RecordingRegistry registry(/*answer_null=*/true);
-  RegisterAllPlugins(&registry);
-  EXPECT_EQ(DescribedJournal(), Expected(/*null_handles=*/true));
-}
+class RegistrationJournalTest
+    : public RegisterAllPluginsTest,
+      public testing::WithParamInterface<RegistrationCase> {};
 
-class InertPluginTest : public RegisterAllPluginsTest,
-                        public testing::WithParamInterface<const char*> {};
-
-TEST_P(InertPluginTest, ChangesNothingForTheOthers) {
-  StandInSetInertPlugin(GetParam());
-  RecordingRegistry registry(/*answer_null=*/false);
+TEST_P(RegistrationJournalTest, HandsEachPluginTheHandleOfItsOwnLookup) {
+  const RegistrationCase& test_case = GetParam();
+  StandInSetInertPlugin(test_case.inert_function);
+  RecordingRegistry registry(test_case.null_handles);
   RegisterAllPlugins(&registry);
-  EXPECT_EQ(DescribedJournal(), Expected(/*null_handles=*/false, GetParam()));
+  EXPECT_EQ(DescribedJournal(),
+            Expected(test_case.null_handles, test_case.inert_function));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Plugins, InertPluginTest,
-    testing::Values("AppLinksPluginCApiRegisterWithRegistrar",
-                    "FlutterSecureStorageWindowsPluginRegisterWithRegistrar",
-                    "WindowManagerPluginRegisterWithRegistrar"),
-    [](const testing::TestParamInfo<const char*>& info) {
-      return std::string(info.param).substr(
-          0, std::string(info.param).find("RegisterWithRegistrar"));
+    Registry, RegistrationJournalTest,
+    testing::Values(
+        // Distinct handles, so that a handle reaching the wrong plugin shows.
+        RegistrationCase{"DistinctHandles", false, nullptr},
+        // A null registrar is still handed on: the host does not judge it.
+        RegistrationCase{"NullHandles", true, nullptr},
+        // NOTE: RegisterAllPlugins cannot see that a plugin did nothing, so
+        // no fault of the host fails these rows; they record that a plugin
+        // doing nothing changes nothing for the others: the first, one in
+        // the middle and the last of the plugin DLLs.
+        RegistrationCase{"InertAppLinksPluginCApi", false,
+                         "AppLinksPluginCApiRegisterWithRegistrar"},
+        RegistrationCase{
+            "InertFlutterSecureStorageWindowsPlugin", false,
+            "FlutterSecureStorageWindowsPluginRegisterWithRegistrar"},
+        RegistrationCase{"InertWindowManagerPlugin", false,
+                         "WindowManagerPluginRegisterWithRegistrar"}),
+    [](const testing::TestParamInfo<RegistrationCase>& info) {
+      return std::string(info.param.name);
     });
 
 }  // namespace

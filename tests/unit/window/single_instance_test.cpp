@@ -23,11 +23,11 @@ struct InstanceKeyCase {
   bool found;
 };
 
-using SingleInstanceTest = WindowTest;
+using SingleInstanceForeground = WindowTest;
 
 // Class and title together are the key: either alone finds nothing, and
 // nothing is linked or shown then.
-TEST_F(SingleInstanceTest, OnlyTheSameClassAndTitleIsARunningInstance) {
+TEST_F(SingleInstanceForeground, OnlyTheSameClassAndTitleIsARunningInstance) {
   const InstanceKeyCase kCases[] = {
       {"same class and title", true, true, true},
       {"another title", true, false, false},

@@ -34,9 +34,9 @@ RECT ClientRect(HWND window) {
 // under the message-only window until it is attached. The child is the
 // fixture's whether or not a case attaches it, and goes before the window.
 //
-// Runs under the foreground lock (tests/unit/window/CMakeLists.txt): the
-// window is shown with activation, and the cases check the focus.
-class Win32WindowChildViewTest : public WindowTest {
+// A suite of the foreground lock (tests/CMakeLists.txt): the window is shown
+// with activation, and the cases check the focus.
+class Win32WindowChildViewForeground : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
@@ -60,7 +60,7 @@ class Win32WindowChildViewTest : public WindowTest {
   ScopedWindow child_;
 };
 
-TEST_F(Win32WindowChildViewTest, AttachingFillsTheClientAreaAndFocusesTheChild) {
+TEST_F(Win32WindowChildViewForeground, AttachingFillsTheClientAreaAndFocusesTheChild) {
   window_->AttachChildView(child_.get());
 
   EXPECT_EQ(GetParent(child_.get()), top_);
@@ -75,7 +75,7 @@ TEST_F(Win32WindowChildViewTest, AttachingFillsTheClientAreaAndFocusesTheChild) 
 // Whatever changes the client area, the child follows through the WM_SIZE
 // that the change sends, to the client rectangle of that moment (empty when
 // minimised).
-TEST_F(Win32WindowChildViewTest, ChildFollowsEveryResize) {
+TEST_F(Win32WindowChildViewForeground, ChildFollowsEveryResize) {
   struct Change {
     const char* name;
     void (*apply)(HWND top);
@@ -127,7 +127,7 @@ const LoggedMessage kResize[] = {
     {WM_SIZE, kChild | kWParam | kLParam, SIZE_RESTORED, MAKELPARAM(700, 500)},
 };
 
-TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
+TEST_F(Win32WindowChildViewForeground, ResizeMovesTheChildWithinWmSize) {
   window_->AttachChildView(child_.get());
   // The outer size that gives a 700 x 500 client area.
   RECT outer = {0, 0, 700, 500};
@@ -143,7 +143,7 @@ TEST_F(Win32WindowChildViewTest, ResizeMovesTheChildWithinWmSize) {
 
 // WM_SIZE's own size is not what the child gets: a hand-sent one with a
 // made-up size still puts the child on the client rectangle.
-TEST_F(Win32WindowChildViewTest, SizeTakesTheClientRectangleNotLParam) {
+TEST_F(Win32WindowChildViewForeground, SizeTakesTheClientRectangleNotLParam) {
   window_->AttachChildView(child_.get());
   MoveWindow(child_.get(), 0, 0, 10, 10, TRUE);
 
@@ -160,7 +160,7 @@ struct ActivationCase {
 
 // WA_INACTIVE too: the child gets the focus on every WM_ACTIVATE, and the
 // top-level window's default handling never takes it back.
-TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
+TEST_F(Win32WindowChildViewForeground, EveryActivationFocusesTheChild) {
   const ActivationCase kActivations[] = {
       {"WA_ACTIVE", WA_ACTIVE},
       {"WA_CLICKACTIVE", WA_CLICKACTIVE},
@@ -187,7 +187,7 @@ TEST_F(Win32WindowChildViewTest, EveryActivationFocusesTheChild) {
 
 // Before any child: WM_SIZE and WM_ACTIVATE answer 0 and neither move a
 // window nor touch the focus (a null child would take it away).
-TEST_F(Win32WindowChildViewTest, WithoutAChildSizeAndActivateChangeNothing) {
+TEST_F(Win32WindowChildViewForeground, WithoutAChildSizeAndActivateChangeNothing) {
   const ScopedWindow bystander = CreateRecordedWindow(
       &log_, kChild, WS_CHILD | WS_VISIBLE, top_, {5, 6, 55, 66});
   SetFocus(top_);
@@ -211,7 +211,7 @@ TEST_F(Win32WindowChildViewTest, WithoutAChildSizeAndActivateChangeNothing) {
 // The window takes exactly the suggested rectangle, stays where it was in
 // the Z order and does not take the activation; the child follows through
 // the nested WM_SIZE.
-TEST_F(Win32WindowChildViewTest, DpiChangeTakesTheSuggestedRectangle) {
+TEST_F(Win32WindowChildViewForeground, DpiChangeTakesTheSuggestedRectangle) {
   window_->AttachChildView(child_.get());
   OtherWindow other;
   ASSERT_TRUE(IsAbove(other.get(), top_));
@@ -261,7 +261,7 @@ struct DeliveryCase {
 // Any program can send WM_DPICHANGED without a suggested rectangle: it is
 // answered with 0 and moves nothing, neither the window nor, through a nested
 // WM_SIZE, the child, and a well-formed one afterwards is still obeyed.
-TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
+TEST_F(Win32WindowChildViewForeground, DpiChangeWithoutARectangleMovesNothing) {
   const DeliveryCase kDeliveries[] = {
       {"SendMessageW", &SendMessageW},
       {"WindowProcedure", &Win32Window::WindowProcedure},
@@ -301,7 +301,7 @@ TEST_F(Win32WindowChildViewTest, DpiChangeWithoutARectangleMovesNothing) {
 
 // The newer child is the one that fills and gets the focus; the earlier one
 // stays a child of the window, where and as large as it last was.
-TEST_F(Win32WindowChildViewTest, SecondAttachLeavesTheEarlierChildInPlace) {
+TEST_F(Win32WindowChildViewForeground, SecondAttachLeavesTheEarlierChildInPlace) {
   window_->AttachChildView(child_.get());
   const RECT first_place = RectInParent(child_.get());
   const ScopedWindow second_child = NewChild();
@@ -380,7 +380,7 @@ struct GrowthCase {
 // until the engine next draws. Checked on the update region before any paint,
 // which would empty it.
 // NOTE: a hidden window has no update region; the fixture's window is shown.
-TEST_F(Win32WindowChildViewTest, GrowingTheChildLeavesItsNewPartToRepaint) {
+TEST_F(Win32WindowChildViewForeground, GrowingTheChildLeavesItsNewPartToRepaint) {
   const GrowthCase kGrowths[] = {
       // From 100 x 100 under the message-only window to the client area.
       {"attach", [](TestWindow*, HWND, HWND) {},
@@ -437,10 +437,13 @@ POINT ClientCentre(HWND window) {
   return centre;
 }
 
+// Of the foreground lock (tests/CMakeLists.txt): the window is shown with
+// activation, for hit tests on its caption.
+using Win32WindowDefaultForeground = WindowTest;
+
 // Messages the host leaves alone come back with DefWindowProcW's answer; each
-// row's answer is non-zero, so a flat 0 fails. Under the foreground lock
-// (tests/unit/window/CMakeLists.txt): the window is shown with activation.
-TEST_F(Win32WindowDefaultTest, OtherMessagesAnswerWhatDefWindowProcAnswers) {
+// row's answer is non-zero, so a flat 0 fails.
+TEST_F(Win32WindowDefaultForeground, OtherMessagesAnswerWhatDefWindowProcAnswers) {
   const UnhandledCase kUnhandled[] = {
       {"WM_GETTEXTLENGTH", WM_GETTEXTLENGTH, [](HWND) -> LPARAM { return 0; }},
       {"WM_NCHITTEST client", WM_NCHITTEST,

@@ -369,13 +369,13 @@ void PrintTo(const HandOverCase& test, std::ostream* out) {
   *out << test.name;
 }
 
-// Runs under the foreground lock (tests/unit/window/CMakeLists.txt), as do
-// the edge cases below: the hand-over shows the running window and makes it
-// the foreground window.
-class Win32WindowHandOverTest : public WindowTest,
+// A suite of the foreground lock (tests/CMakeLists.txt), as are the edge
+// cases below: the hand-over shows the running window and makes it the
+// foreground window.
+class Win32WindowHandOverForeground : public WindowTest,
                      public ::testing::WithParamInterface<HandOverCase> {};
 
-TEST_P(Win32WindowHandOverTest, ShowsTheRunningWindowAndOpensNothing) {
+TEST_P(Win32WindowHandOverForeground, ShowsTheRunningWindowAndOpensNothing) {
   const HandOverCase& test = GetParam();
   TestWindow running(&log_);
   ASSERT_TRUE(running.OpenWindow(title_, {10, 10}, {1200, 800}));
@@ -411,16 +411,16 @@ TEST_P(Win32WindowHandOverTest, ShowsTheRunningWindowAndOpensNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    State, Win32WindowHandOverTest, ::testing::ValuesIn(kHandOverCases),
+    State, Win32WindowHandOverForeground, ::testing::ValuesIn(kHandOverCases),
     [](const ::testing::TestParamInfo<HandOverCase>& info) {
       return std::string(info.param.name);
     });
 
-using Win32WindowHandOverEdgeTest = WindowTest;
+using Win32WindowHandOverEdgeForeground = WindowTest;
 
 // Opening again on an object whose window is open finds that very window:
 // it is handed over to and stays open.
-TEST_F(Win32WindowHandOverEdgeTest, ReopeningFindsTheObjectsOwnWindow) {
+TEST_F(Win32WindowHandOverEdgeForeground, ReopeningFindsTheObjectsOwnWindow) {
   TestWindow window(&log_);
   ASSERT_TRUE(window.OpenWindow(title_, {10, 10}, {1200, 800}));
   const HWND handle = window.GetHandle();
@@ -462,7 +462,7 @@ class ScopedWindowClass {
 
 // A running window that no object of this process made, as another
 // instance's is: the hand-over registers nothing.
-TEST_F(Win32WindowHandOverEdgeTest, ForeignRunningWindowIsHandedOverWithoutRegistering) {
+TEST_F(Win32WindowHandOverEdgeForeground, ForeignRunningWindowIsHandedOverWithoutRegistering) {
   const ScopedWindowClass foreign_class(kWindowClassName);
   ASSERT_TRUE(foreign_class.registered());
   ScopedWindow foreign(CreateWindowExW(
@@ -490,7 +490,7 @@ TEST_F(Win32WindowHandOverEdgeTest, ForeignRunningWindowIsHandedOverWithoutRegis
 }
 
 // The key is class and title together: another title is no running instance.
-TEST_F(Win32WindowHandOverEdgeTest, WindowWithAnotherTitleIsNoRunningInstance) {
+TEST_F(Win32WindowHandOverEdgeForeground, WindowWithAnotherTitleIsNoRunningInstance) {
   TestWindow first(&log_);
   ASSERT_TRUE(first.OpenWindow(title_ + L" first", {10, 10}, {1200, 800}));
   TestWindow second(&log_);
