@@ -23,6 +23,8 @@ fail() {
   echo "FAILED: $*"
   exit 1
 }
+# For wine_running only: the checks below read the processes themselves.
+. "$root/scripts/wine-env.sh"
 
 # Another build folder, as a new one looks: the bundle and the helper of this
 # build, and nothing of the last time but the Wine prefix.
@@ -95,12 +97,10 @@ start_run_bundle() {
 # status in $status.
 wait_run_bundle() {
   for _ in $(seq 1 600); do
-    kill -0 "$running_pid" 2>/dev/null || break
-    [ "$(cut -d' ' -f3 "/proc/$running_pid/stat" 2>/dev/null)" = Z ] && break
+    wine_running "$running_pid" || break
     sleep 0.1
   done
-  if kill -0 "$running_pid" 2>/dev/null &&
-     [ "$(cut -d' ' -f3 "/proc/$running_pid/stat" 2>/dev/null)" != Z ]; then
+  if wine_running "$running_pid"; then
     cat "$scratch/run.log"
     fail "scripts/run-bundle did not end within a minute"
   fi
@@ -166,7 +166,7 @@ desktop=":$(tr -d '[:space:]' <"$scratch/desktop")"
 # Waits until the running scripts/run-bundle's window is shown on the desktop.
 shown_on_desktop() {
   for _ in $(seq 1 30); do
-    kill -0 "$running_pid" 2>/dev/null || return 1
+    wine_running "$running_pid" || return 1
     # Its wineserver is up once it says that it runs the program.
     grep -q "^Running" "$scratch/run.log" &&
       helper "$desktop" wait-shown 2000 >/dev/null && return 0
@@ -182,7 +182,7 @@ wait_run_bundle
 [ "$status" -eq 0 ] || fail "scripts/run-bundle exited with $status on the desktop"
 grep -qx "nyvel.exe exited with code 0" "$scratch/run.log" || fail "no exit code 0 on the desktop"
 nothing_left || fail "processes left after the run on the desktop"
-kill -0 "$desktop_pid" 2>/dev/null || fail "the run stopped a display it did not start"
+wine_running "$desktop_pid" || fail "the run stopped a display it did not start"
 echo "run on a desktop: nothing left, the desktop still there"
 
 # --- Interrupted: SIGTERM to the script while the window is open on the
@@ -203,7 +203,7 @@ printf '#!/bin/sh\ntouch "%s"\nexec sleep 600\n' "$scratch/taking" >"$scratch/bi
 start_run_bundle PATH="$scratch/bin:$PATH"
 for _ in $(seq 1 300); do
   [ -e "$scratch/taking" ] && break
-  kill -0 "$running_pid" 2>/dev/null || break
+  wine_running "$running_pid" || break
   sleep 0.1
 done
 [ -e "$scratch/taking" ] || { wait_run_bundle; fail "Ctrl-C: the screenshot was never begun"; }
