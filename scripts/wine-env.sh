@@ -67,17 +67,24 @@ _wine_refuse() {
   exit 1
 }
 
-wine_session() {
+# Joins the build folder's run: takes its run lock, shared when "-s" follows,
+# and marks this script and what it starts as part of the run. Returns 1 when
+# this script is part of the run already; refuses when another run holds it.
+_wine_join() {
   local state build
   state=$(_wine_state "$1")
   build=${state%/wine}
   # Started by the run that owns this folder: part of it.
-  [ "${NYVEL_SESSION:-}" = "$build" ] && return 0
+  [ "${NYVEL_SESSION:-}" = "$build" ] && return 1
   _wine_lock_open "$state"
-  flock -n 7 || _wine_refuse "$build" "$state"
-  echo "scripts/${0##*/}, pid $$" >"$state/run.lock"
+  flock -n "${@:2}" 7 || _wine_refuse "$build" "$state"
   export NYVEL_SESSION=$build
-  _wine_owner=$build
+}
+
+wine_session() {
+  _wine_join "$1" || return 0
+  _wine_owner=$NYVEL_SESSION
+  echo "scripts/${0##*/}, pid $$" >"$_wine_owner/wine/run.lock"
   _wine_groups=()
   _wine_at_end=()
   trap _wine_session_end EXIT
@@ -87,15 +94,7 @@ wine_session() {
   trap 'exit 129' HUP
 }
 
-wine_guest() {
-  local state build
-  state=$(_wine_state "$1")
-  build=${state%/wine}
-  [ "${NYVEL_SESSION:-}" = "$build" ] && return 0
-  _wine_lock_open "$state"
-  flock -n -s 7 || _wine_refuse "$build" "$state"
-  export NYVEL_SESSION=$build
-}
+wine_guest() { _wine_join "$1" -s || true; }
 
 # NOTE: in its own process group, so that the end of the run can end it and
 # everything it started at once; and as a background job, so that a signal
