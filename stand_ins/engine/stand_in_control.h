@@ -5,6 +5,8 @@
 //   NYVEL_STAND_IN_JOURNAL  file the journal is appended to, a line per call;
 //                           processes that name the same file take turns
 //                           under a lock, so each line arrives whole, once
+//   NYVEL_STAND_IN_JOURNAL_SOLE_WRITER  "1": no other process writes that file
+//                           meanwhile, so lines go without the lock
 //   NYVEL_STAND_IN_FAIL     "engine" or "controller": that creation fails
 //   NYVEL_STAND_IN_CONSUME  "MSG=RESULT,..." (numbers, 0x allowed): messages
 //                           the top-level window hook consumes

@@ -318,7 +318,10 @@ void ReadEnvironment() {
         journal.c_str(), FILE_APPEND_DATA,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (s.journal_file != INVALID_HANDLE_VALUE) {
+    // NOTE: each locked line costs two round trips to the wineserver, tens
+    // of microseconds, which a program alone with its journal need not pay.
+    if (s.journal_file != INVALID_HANDLE_VALUE &&
+        Environment(L"NYVEL_STAND_IN_JOURNAL_SOLE_WRITER") != L"1") {
       s.journal_lock = CreateMutexW(nullptr, FALSE,
                                     JournalLockName(journal).c_str());
     }
