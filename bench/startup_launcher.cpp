@@ -94,6 +94,10 @@ Sample Launch(const std::wstring& program, const std::wstring& journal) {
   }
   std::string text;
   SetEnvironmentVariableW(L"NYVEL_STAND_IN_JOURNAL", journal.c_str());
+  // One program at a time. The lock that writers sharing a journal take costs
+  // two wineserver round trips a line, and before its view is hosted the host
+  // writes some fifty lines more than the baseline (its plugin registrations).
+  SetEnvironmentVariableW(L"NYVEL_STAND_IN_JOURNAL_SOLE_WRITER", L"1");
   std::wstring command_line = L"\"" + program + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

@@ -2,7 +2,11 @@
 // stand-in plugins. The real engine has none of these exports.
 //
 // Environment variables read when the library loads:
-//   NYVEL_STAND_IN_JOURNAL  file the journal is appended to, a line per call
+//   NYVEL_STAND_IN_JOURNAL  file the journal is appended to, a line per call;
+//                           processes that name the same file take turns
+//                           under a lock, so each line arrives whole, once
+//   NYVEL_STAND_IN_JOURNAL_SOLE_WRITER  "1": no other process writes that file
+//                           meanwhile, so lines go without the lock
 //   NYVEL_STAND_IN_FAIL     "engine" or "controller": that creation fails
 //   NYVEL_STAND_IN_CONSUME  "MSG=RESULT,..." (numbers, 0x allowed): messages
 //                           the top-level window hook consumes
@@ -58,6 +62,11 @@ STAND_IN_API BOOL StandInPluginIsInert(const char* function);
 
 // Appends a line: |call| and already escaped tab-separated |fields|.
 STAND_IN_API void StandInRecord(const char* call, const char* fields);
+
+// Takes the journal file's lock and keeps it until the calling thread ends:
+// no process appends to that file meanwhile. For tests of a writer that ends
+// while holding it. FALSE when there is no journal file.
+STAND_IN_API BOOL StandInHoldJournalLock(void);
 
 // The in-process journal.
 STAND_IN_API int StandInJournalCount(void);

@@ -50,6 +50,9 @@ struct State {
   CRITICAL_SECTION lock;
   std::vector<std::string> journal;
   HANDLE journal_file = INVALID_HANDLE_VALUE;
+  // Held around each append to the journal file, by every process that
+  // appends to it; null without a journal file.
+  HANDLE journal_lock = nullptr;
   int failure = kStandInFailNothing;
   UINT dpi = 0;
   std::map<UINT, LRESULT> consumed;
@@ -286,15 +289,42 @@ std::wstring Environment(const wchar_t* name) {
   return std::wstring(buffer, length);
 }
 
+// The name of the lock of the journal file at |path|: the same in every
+// process that names that file, however it spells the path. Object names take
+// no backslash after the namespace, so the name carries a hash (64-bit
+// FNV-1a) of the full path, upper-cased as the file system compares names.
+std::wstring JournalLockName(const std::wstring& path) {
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
+                       full.data(), nullptr);
+  full.resize(length > 0 && length < full.size() ? length : 0);
+  if (full.empty()) full = path;
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  unsigned long long hash = 14695981039346656037ull;
+  for (wchar_t unit : full) {
+    hash = (hash ^ static_cast<unsigned short>(unit)) * 1099511628211ull;
+  }
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\nyvel-stand-in-journal-%016llx", hash);
+  return name;
+}
+
 void ReadEnvironment() {
   State& s = state();
   std::wstring journal = Environment(L"NYVEL_STAND_IN_JOURNAL");
   if (!journal.empty()) {
-    // Appends from several processes interleave whole lines.
     s.journal_file = CreateFileW(
         journal.c_str(), FILE_APPEND_DATA,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // NOTE: each locked line costs two round trips to the wineserver, tens
+    // of microseconds, which a program alone with its journal need not pay.
+    if (s.journal_file != INVALID_HANDLE_VALUE &&
+        Environment(L"NYVEL_STAND_IN_JOURNAL_SOLE_WRITER") != L"1") {
+      s.journal_lock = CreateMutexW(nullptr, FALSE,
+                                    JournalLockName(journal).c_str());
+    }
   }
   std::wstring failure = Environment(L"NYVEL_STAND_IN_FAIL");
   if (failure == L"engine") s.failure = kStandInFailEngine;
@@ -313,6 +343,16 @@ void ReadEnvironment() {
     while (*cursor == L',' || *cursor == L' ') ++cursor;
     if (cursor == end && *cursor) break;  // not a number: stop reading
   }
+}
+
+// Waits for the journal file's lock; whether the calling thread holds it now.
+bool LockJournal() {
+  State& s = state();
+  if (!s.journal_lock) return false;
+  const DWORD waited = WaitForSingleObject(s.journal_lock, INFINITE);
+  // Abandoned: its holder ended while holding it (a test may end a host at
+  // any time). The lock is this thread's all the same.
+  return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
 }  // namespace
@@ -370,12 +410,21 @@ void StandInRecord(const char* call, const char* fields) {
   s.journal.push_back(line);
   if (s.journal_file != INVALID_HANDLE_VALUE) {
     line += '\n';
+    // NOTE: Wine's appends from several processes are not atomic, even
+    // through a FILE_APPEND_DATA handle: without the lock, lines of processes
+    // that share the journal are lost or cut short. Each line is one write,
+    // its line end last: a reader, who takes no lock, leaves out a last line
+    // that has none yet.
+    const bool locked = LockJournal();
     DWORD written;
     WriteFile(s.journal_file, line.data(), static_cast<DWORD>(line.size()),
               &written, nullptr);
+    if (locked) ReleaseMutex(s.journal_lock);
   }
   LeaveCriticalSection(&s.lock);
 }
+
+BOOL StandInHoldJournalLock() { return LockJournal() ? TRUE : FALSE; }
 
 int StandInJournalCount() {
   State& s = state();
