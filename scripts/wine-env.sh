@@ -9,8 +9,10 @@
 #   wine_guest BUILD_DIR             use the build folder's Wine environment as a
 #                                    part of the run that owns it (ctest's
 #                                    programs), or refuse when another run owns it
-#   wine_session_run COMMAND...      run COMMAND in a process group of its own,
-#                                    ended with the run; returns its status
+#   wine_session_start COMMAND...    start COMMAND in the background, in a process
+#                                    group of its own that the run's end ends;
+#                                    its pid in wine_session_pid
+#   wine_session_run COMMAND...      the same, waited for; returns its status
 #   wine_session_at_end COMMAND      run COMMAND (a string) first when the run ends
 #   wine_env_up BUILD_DIR [use-display]   prepare and export WINEPREFIX, DISPLAY, ...
 #   wine_env_down BUILD_DIR          stop the build folder's wineserver and Xvfb
@@ -99,10 +101,15 @@ wine_guest() { _wine_join "$1" -s || true; }
 # NOTE: in its own process group, so that the end of the run can end it and
 # everything it started at once; and as a background job, so that a signal
 # to this script is handled at once, not only when the command has ended.
-wine_session_run() {
+wine_session_start() {
   setsid "$@" 7>&- &
-  _wine_groups+=("$!")
-  wait "$!"
+  wine_session_pid=$!
+  _wine_groups+=("$wine_session_pid")
+}
+
+wine_session_run() {
+  wine_session_start "$@"
+  wait "$wine_session_pid"
 }
 
 wine_session_at_end() { _wine_at_end+=("$1"); }
@@ -126,7 +133,7 @@ _wine_session_end() {
   done
   wine_env_down "$_wine_owner"
   wine_env_leftovers "$_wine_owner" || status=1
-  : >"$(_wine_state "$_wine_owner")/run.lock"
+  : >"$_wine_owner/wine/run.lock"
   exit "$status"
 }
 
@@ -207,7 +214,7 @@ wine_env_leftovers() {
 }
 
 _xvfb_alive() {
-  [ -s "$1/xvfb.pid" ] && kill -0 "$(cat "$1/xvfb.pid")" 2>/dev/null && [ -s "$1/display" ]
+  [ -s "$1/xvfb.pid" ] && wine_running "$(cat "$1/xvfb.pid")" && [ -s "$1/display" ]
 }
 
 # Start Xvfb with a screen large enough for the 192-DPI window (2400 x 1600).
